@@ -1,0 +1,53 @@
+#pragma once
+// The app's three folders and safe file I/O.
+// Resources are the shipped assets (read-only), documents hold the player's files,
+// temporary holds downloads. Every write is atomic: the old file or the new one survives a crash.
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace eng {
+
+enum class Folder { Resource, Documents, Temporary };
+
+class Storage {
+public:
+    static Storage& instance();
+
+    // Sets the three roots; empty paths keep the current value. Documents and temporary are created.
+    void setRoots(const std::filesystem::path& resources, const std::filesystem::path& documents,
+                  const std::filesystem::path& temporary);
+    // The desktop defaults: the source tree's assets/ (or the installed copy), $XDG_DATA_HOME/bloomreap,
+    // $XDG_CACHE_HOME/bloomreap.
+    void useDefaultRoots();
+
+    const std::filesystem::path& root(Folder folder) const;
+    // The full path of a name inside a folder (the name may contain sub-folders).
+    std::filesystem::path path(std::string_view name, Folder folder = Folder::Documents) const;
+
+private:
+    Storage();
+    std::filesystem::path resources_, documents_, temporary_;
+};
+
+inline Storage& storage() { return Storage::instance(); }
+
+// Reads a whole file; nothing when it is missing or unreadable.
+std::optional<std::string> readFile(const std::filesystem::path& path);
+
+struct WriteOptions {
+    bool ownerOnly = false;  // mode 0600 instead of 0644
+};
+
+// Writes a temporary file beside the target, flushes it to disk and renames it over the target.
+// Returns false (and leaves the old file untouched) on any failure; error gets the reason.
+bool writeFileAtomic(const std::filesystem::path& path, std::string_view data, std::string* error = nullptr,
+                     WriteOptions options = {});
+
+// Test hook: called after the temporary file is written and synced, before the rename.
+// Returning false aborts the write there, as a crash at that moment would.
+void setAtomicWriteHookForTesting(std::function<bool(const std::filesystem::path& tempFile)> hook);
+
+} // namespace eng

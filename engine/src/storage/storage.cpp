@@ -1,0 +1,128 @@
+#include "eng/storage.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace eng {
+
+namespace fs = std::filesystem;
+
+namespace {
+std::function<bool(const fs::path&)>& writeHook() {
+    static std::function<bool(const fs::path&)> hook;
+    return hook;
+}
+
+fs::path xdgDir(const char* variable, const char* fallback) {
+    if (const char* value = std::getenv(variable); value && *value) return fs::path(value);
+    const char* home = std::getenv("HOME");
+    return fs::path(home && *home ? home : "/tmp") / fallback;
+}
+
+void ensureDirectory(const fs::path& dir) {
+    std::error_code ec;
+    if (!dir.empty()) fs::create_directories(dir, ec);
+}
+} // namespace
+
+Storage& Storage::instance() {
+    static Storage storage;
+    return storage;
+}
+
+Storage::Storage() { useDefaultRoots(); }
+
+void Storage::useDefaultRoots() {
+    fs::path assets = BLOOMREAP_SOURCE_ASSETS;
+    if (const char* env = std::getenv("BLOOMREAP_ASSETS"); env && *env) assets = env;
+    resources_ = assets;
+    documents_ = xdgDir("XDG_DATA_HOME", ".local/share") / "bloomreap";
+    temporary_ = xdgDir("XDG_CACHE_HOME", ".cache") / "bloomreap";
+}
+
+void Storage::setRoots(const fs::path& resources, const fs::path& documents, const fs::path& temporary) {
+    if (!resources.empty()) resources_ = resources;
+    if (!documents.empty()) documents_ = documents;
+    if (!temporary.empty()) temporary_ = temporary;
+    ensureDirectory(documents_);
+    ensureDirectory(temporary_);
+}
+
+const fs::path& Storage::root(Folder folder) const {
+    switch (folder) {
+    case Folder::Resource: return resources_;
+    case Folder::Temporary: return temporary_;
+    case Folder::Documents: break;
+    }
+    return documents_;
+}
+
+fs::path Storage::path(std::string_view name, Folder folder) const {
+    if (folder != Folder::Resource) ensureDirectory(root(folder));
+    return root(folder) / fs::path(std::string(name));
+}
+
+std::optional<std::string> readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream out;
+    out << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return out.str();
+}
+
+void setAtomicWriteHookForTesting(std::function<bool(const fs::path&)> hook) { writeHook() = std::move(hook); }
+
+bool writeFileAtomic(const fs::path& path, std::string_view data, std::string* error, WriteOptions options) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why + ": " + path.string();
+        return false;
+    };
+    fs::path dir = path.parent_path();
+    if (dir.empty()) dir = ".";
+    static std::mt19937_64 names{std::random_device{}()};
+    fs::path temp = dir / ("." + path.filename().string() + ".tmp" + std::to_string(names() % 1000000));
+
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, options.ownerOnly ? 0600 : 0644);
+    if (fd < 0) return fail(std::string("cannot create temporary file (") + std::strerror(errno) + ")");
+    const char* p = data.data();
+    size_t left = data.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return fail(std::string("write failed (") + std::strerror(errno) + ")");
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        ::unlink(temp.c_str());
+        return fail("cannot flush file");
+    }
+    if (auto& hook = writeHook(); hook && !hook(temp)) {
+        // A simulated crash: the temporary file stays behind, the target is untouched.
+        return fail("write interrupted");
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return fail(std::string("cannot rename (") + std::strerror(errno) + ")");
+    }
+    if (int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+} // namespace eng
