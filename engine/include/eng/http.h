@@ -1,0 +1,61 @@
+#pragma once
+// HTTP on libcurl's multi interface, polled from the frame loop: replies arrive as ordinary
+// callbacks on the loop's thread, never on another thread.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace eng {
+
+struct HttpRequest {
+    std::string method = "GET";
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    int64_t timeoutMs = 0;  // 0: no limit of our own
+};
+
+struct HttpResponse {
+    uint64_t requestId = 0;
+    bool isError = false;   // transport failure: no HTTP reply at all
+    int status = 0;         // HTTP status, 0 when isError
+    std::string response;   // the body (for a download: the file path)
+    std::string errorMessage;
+    std::string url;
+};
+
+using HttpListener = std::function<void(const HttpResponse&)>;
+
+class Http {
+public:
+    static Http& instance();
+
+    // Starts a request; the listener runs from a later poll(). Returns the request's id.
+    uint64_t request(HttpRequest request, HttpListener listener);
+    // Downloads into a file (written atomically); the response carries the file path on success.
+    uint64_t download(const std::string& url, const std::filesystem::path& target, HttpListener listener);
+    // Cancels a request in flight; its listener is never called.
+    void cancel(uint64_t requestId);
+    void cancelAll();
+
+    // Moves transfers forward and runs the listeners of finished ones. Called once per frame.
+    void poll();
+    // Number of requests in flight.
+    size_t pending() const;
+    // Waits up to maxMs of real time for network activity (used by the headless loop so virtual
+    // time never runs ahead of a loopback reply). Returns true if something finished.
+    bool waitForActivity(int maxMs);
+
+private:
+    Http();
+    ~Http();
+    struct Impl;
+    Impl* impl_;
+};
+
+inline Http& http() { return Http::instance(); }
+
+} // namespace eng
