@@ -286,8 +286,10 @@ TEST_F(HttpTest, CancelledRequestNeverCallsItsListener) {
     // Cancelled while in flight.
     eng::HttpRequest held;
     held.url = server.url("/hold");
+    EXPECT_EQ(eng::http().newestPendingAgeMs(), -1);
     uint64_t inFlight = eng::http().request(held, listener);
     ASSERT_TRUE(runUntil([&] { return server.seen().size() == 1; }));
+    EXPECT_GE(eng::http().newestPendingAgeMs(), 0);
     eng::http().cancel(inFlight);
     EXPECT_FALSE(eng::http().hasPending());
 

@@ -23,7 +23,7 @@ void Audio::open(bool headless) {
     if (!headless) {
         std::string error;
         backend_ = makeMixerBackend(&error);
-        if (!backend_) warnOnce("audio:device", "no sound device (" + error + "): sounds are recorded, not heard");
+        if (!backend_) logWarning("no sound device (" + error + "): sounds are recorded, not heard");
     }
     if (!backend_) backend_ = makeRecordingBackend();
     // Sounds loaded earlier become playable on the new output.
