@@ -60,19 +60,26 @@ TEST_F(TextObjectTest, UnchangedTextIsRasterisedOnce) {
 
     auto second = eng::TextObject::create("缓存测试", 0, 100, style);  // same text elsewhere
     root_->insert(second);
-    first->setFillColor(Color{10, 200, 30, 255});  // a colour change only tints
     first->setText("缓存测试");
+    first->alpha = 0.5f;  // opacity is applied when drawing
     render();
     EXPECT_EQ(eng::textRasterisations(), before + 1);
+
+    first->setFillColor(Color{10, 200, 30, 255});  // a new colour is a new picture ...
+    render();
+    EXPECT_EQ(eng::textRasterisations(), before + 2);
+    first->setFillColor(Color{255, 255, 255, 255});  // ... and an earlier one is still cached
+    render();
+    EXPECT_EQ(eng::textRasterisations(), before + 2);
 
     first->setText("缓存测试2");
     render();
     render();
-    EXPECT_EQ(eng::textRasterisations(), before + 2);
+    EXPECT_EQ(eng::textRasterisations(), before + 3);
 
     first->setFontSize(32);
     render();
-    EXPECT_EQ(eng::textRasterisations(), before + 3);
+    EXPECT_EQ(eng::textRasterisations(), before + 4);
 }
 
 TEST_F(TextObjectTest, SetTextLaysOutAgain) {

@@ -2,7 +2,8 @@
 // Texts on screen. Created at a position, a text is placed by its top-left corner; its width and
 // height come from the real layout (the wrap width when it wraps). Changing the text, font, size,
 // wrap width or alignment lays it out again; the renderer draws it from a cached raster, so an
-// unchanged text is not rendered again, and a colour change only tints the same raster.
+// unchanged text is not rendered again (a text's colour and opacity are applied when drawn:
+// the colour's alpha multiplies the object's).
 #include <memory>
 #include <string>
 
@@ -41,8 +42,9 @@ public:
 
     void describe(Json& out) const override;
 
-    // The rendered text (made on first use; the same for every object showing the same text).
-    const std::shared_ptr<const detail::TextRaster>& raster() const;
+    // The rendered text in a colour (made on first use; shared by every object showing the same
+    // text in the same colour).
+    std::shared_ptr<const detail::TextRaster> raster(Color ink) const;
 
 protected:
     void relayout();
@@ -51,7 +53,9 @@ protected:
     TextStyle style_;
     TextLayout layout_;
     std::string key_;
+    // The last raster used, so an unchanged text costs no cache lookup.
     mutable std::shared_ptr<const detail::TextRaster> raster_;
+    mutable Color rasterColor_;
 };
 
 // A text with a light highlight below right and a dark shadow above left, so it looks pressed

@@ -79,9 +79,16 @@ void TextObject::relayout() {
     raster_.reset();
 }
 
-const std::shared_ptr<const detail::TextRaster>& TextObject::raster() const {
-    if (!raster_) raster_ = detail::rasterText(key_, layout_, style_);
-    return raster_;
+std::shared_ptr<const detail::TextRaster> TextObject::raster(Color ink) const {
+    ink.a = 255;
+    if (raster_ && rasterColor_ == ink) return raster_;
+    auto raster = detail::rasterText(key_, layout_, style_, ink);
+    // Keep the main colour's raster: an embossed text asks for its highlight and shadow too.
+    if (!raster_ || ink == Color{color.r, color.g, color.b, 255}) {
+        raster_ = raster;
+        rasterColor_ = ink;
+    }
+    return raster;
 }
 
 void TextObject::describe(Json& out) const {

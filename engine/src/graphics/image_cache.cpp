@@ -63,6 +63,15 @@ std::shared_ptr<const ImageData> loadImage(const fs::path& path) {
         return nullptr;
     }
     auto image = std::make_shared<ImageData>();
+    image->opaque = true;
+    for (int y = 0; y < converted->h && image->opaque; ++y) {
+        auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(converted->pixels) + y * converted->pitch);
+        for (int x = 0; x < converted->w; ++x)
+            if ((row[x] >> 24) != 0xFF) {
+                image->opaque = false;
+                break;
+            }
+    }
     image->surface = converted;
     image->width = converted->w;
     image->height = converted->h;

@@ -12,6 +12,7 @@ namespace eng::detail {
 struct ImageData {
     SDL_Surface* surface = nullptr;  // ARGB8888
     int width = 0, height = 0;
+    bool opaque = false;  // no transparent pixel: may be copied without blending
     std::string file;
     ImageData() = default;
     ImageData(const ImageData&) = delete;

@@ -7,7 +7,7 @@
 #include "eng/shapes.h"
 #include "eng/text_object.h"
 #include "graphics/image_cache.h"
-#include "graphics/shape_geometry.h"
+#include "graphics/shape_raster.h"
 #include "text/text_raster.h"
 
 namespace eng::detail {
@@ -21,19 +21,36 @@ uint8_t scaled(uint8_t channel, float alpha) {
 SDL_Color withAlpha(Color c, float alpha) { return SDL_Color{c.r, c.g, c.b, scaled(c.a, alpha)}; }
 
 // Axis-aligned without mirroring: SDL's plain rectangle paths draw it exactly.
-bool isUprightScale(const Affine& t) { return t.b == 0 && t.c == 0 && t.a > 0 && t.d > 0; }
+bool isUpright(const Affine& t) { return t.b == 0 && t.c == 0 && t.a > 0 && t.d > 0; }
+
+// A rotation with a (possibly mirrored) scale and no shear: columns at right angles.
+bool isRotatedScale(const Affine& t) {
+    float dot = t.a * t.c + t.b * t.d;
+    float lengths = std::hypot(t.a, t.b) * std::hypot(t.c, t.d);
+    return std::fabs(dot) <= 1e-4f * lengths;
+}
 
 SDL_FPoint toPoint(const Affine& t, float x, float y) {
     Vec2 p = t.apply({x, y});
     return SDL_FPoint{p.x, p.y};
 }
 
+const float kRadiansToDegrees = 57.29577951308232f;
+
 } // namespace
+
+Painter::Painter(SDL_Renderer* renderer) : renderer_(renderer), textures_(renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) == 0) software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    // The software renderer rotates with nearest sampling four times faster than with linear.
+    textures_.setLinearScaling(!software_);
+}
 
 void Painter::draw(const DisplayObject& object, const Affine& parentToPixels, float parentAlpha, bool asCaptured) {
     if (!object.isVisible && !asCaptured) return;
     float alpha = asCaptured ? parentAlpha : parentAlpha * object.alpha;
     if (alpha <= 0) return;
+    if (object.isGroup() || asCaptured) SDL_GetRendererOutputSize(renderer_, &outputWidth_, &outputHeight_);
     Affine t = parentToPixels * object.localTransform();
     switch (object.drawType()) {
     case DrawType::Group:
@@ -49,99 +66,77 @@ void Painter::draw(const DisplayObject& object, const Affine& parentToPixels, fl
     }
 }
 
+bool Painter::onScreen(const Quad& q, const Affine& t) const {
+    Bounds b = transformBounds(t, Bounds{q.x0, q.y0, q.x1, q.y1});
+    return b.xMax > 0 && b.yMax > 0 && b.xMin < outputWidth_ && b.yMin < outputHeight_;
+}
+
+void Painter::fillRect(const Quad& q, const Affine& t, SDL_Color color) {
+    SDL_FPoint p0 = toPoint(t, q.x0, q.y0), p1 = toPoint(t, q.x1, q.y1);
+    SDL_FRect rect{p0.x, p0.y, p1.x - p0.x, p1.y - p0.y};
+    SDL_SetRenderDrawBlendMode(renderer_, color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
+    SDL_RenderFillRectF(renderer_, &rect);
+}
+
 void Painter::drawShape(const Shape& shape, const Affine& t, float alpha) {
     Bounds box = shape.localBox();
     if (box.empty()) return;
+    bool stroked = shape.strokeWidth > 0 && shape.stroke.a > 0;
+    if (shape.fill.a == 0 && !stroked) return;
     float radius = 0;
     if (shape.drawType() == DrawType::RoundedRect) radius = static_cast<const RoundedRect&>(shape).cornerRadius;
     if (shape.drawType() == DrawType::Circle) radius = static_cast<const Circle&>(shape).radius;
-    radius = std::clamp(radius, 0.0f, std::min(box.width(), box.height()) / 2);
 
-    bool stroked = shape.strokeWidth > 0 && shape.stroke.a > 0;
-    SDL_Color fill = withAlpha(shape.fill, alpha);
-    float pixelScale = std::sqrt(std::fabs(t.a * t.d - t.b * t.c));
-
-    if (radius <= 0 && isUprightScale(t)) {
-        if (fill.a > 0) {
-            SDL_FPoint p0 = toPoint(t, box.xMin, box.yMin), p1 = toPoint(t, box.xMax, box.yMax);
-            SDL_FRect rect{p0.x, p0.y, p1.x - p0.x, p1.y - p0.y};
-            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-            SDL_SetRenderDrawColor(renderer_, fill.r, fill.g, fill.b, fill.a);
-            SDL_RenderFillRectF(renderer_, &rect);
-        }
-    } else if (fill.a > 0) {
-        int perCorner = segmentsPerCorner(radius * pixelScale);
-        roundedRectOutline(box.xMin, box.yMin, box.xMax, box.yMax, radius, perCorner, outer_);
-        fillPolygon(outer_, t, fill);
+    Quad quad{box.xMin, box.yMin, box.xMax, box.yMax};
+    if (radius <= 0 && !stroked && isUpright(t)) {
+        if (onScreen(quad, t)) fillRect(quad, t, withAlpha(shape.fill, alpha));
+        return;
     }
-    if (stroked) {
-        float half = shape.strokeWidth / 2;
-        int perCorner = segmentsPerCorner((radius + half) * pixelScale);
-        roundedRectOutline(box.xMin - half, box.yMin - half, box.xMax + half, box.yMax + half, radius + half,
-                           perCorner, outer_);
-        float innerW = box.width() - 2 * half, innerH = box.height() - 2 * half;
-        if (innerW <= 0 || innerH <= 0) {
-            fillPolygon(outer_, t, withAlpha(shape.stroke, alpha));
-        } else {
-            roundedRectOutline(box.xMin + half, box.yMin + half, box.xMax - half, box.yMax - half,
-                               std::max(0.0f, radius - half), perCorner, inner_);
-            fillRing(outer_, inner_, t, withAlpha(shape.stroke, alpha));
-        }
-    }
+    float half = stroked ? shape.strokeWidth / 2 : 0;
+    Quad outer{box.xMin - half, box.yMin - half, box.xMax + half, box.yMax + half};
+    if (!onScreen(outer, t)) return;
+    ShapeKey key{box.width(), box.height(), radius, stroked ? shape.strokeWidth : 0, shape.fill,
+                 stroked ? shape.stroke : Color{0, 0, 0, 0}};
+    auto raster = shapeRaster(key);
+    if (!raster) return;
+    SDL_Texture* texture = textures_.get(raster, raster->surface);
+    if (!texture) return;
+    Quad drawn{box.xMin + raster->left, box.yMin + raster->top, box.xMin + raster->left + raster->surface->w,
+               box.yMin + raster->top + raster->surface->h};
+    drawTexture(texture, drawn, t, SDL_Color{255, 255, 255, scaled(255, alpha)}, raster->opaque);
 }
 
-void Painter::fillPolygon(const std::vector<Vec2>& outline, const Affine& t, SDL_Color color) {
-    if (outline.size() < 3) return;
-    vertices_.clear();
-    indices_.clear();
-    for (const Vec2& p : outline) vertices_.push_back(SDL_Vertex{toPoint(t, p.x, p.y), color, {0, 0}});
-    for (int i = 1; i + 1 < static_cast<int>(outline.size()); ++i) {
-        indices_.push_back(0);
-        indices_.push_back(i);
-        indices_.push_back(i + 1);
-    }
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
-                       static_cast<int>(indices_.size()));
-}
-
-void Painter::fillRing(const std::vector<Vec2>& outer, const std::vector<Vec2>& inner, const Affine& t,
-                       SDL_Color color) {
-    size_t n = std::min(outer.size(), inner.size());
-    if (n < 3) return;
-    vertices_.clear();
-    indices_.clear();
-    for (size_t i = 0; i < n; ++i) {
-        vertices_.push_back(SDL_Vertex{toPoint(t, outer[i].x, outer[i].y), color, {0, 0}});
-        vertices_.push_back(SDL_Vertex{toPoint(t, inner[i].x, inner[i].y), color, {0, 0}});
-    }
-    for (size_t i = 0; i < n; ++i) {
-        int o0 = static_cast<int>(2 * i), i0 = o0 + 1;
-        int o1 = static_cast<int>(2 * ((i + 1) % n)), i1 = o1 + 1;
-        indices_.insert(indices_.end(), {o0, o1, i0, i0, o1, i1});
-    }
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
-                       static_cast<int>(indices_.size()));
-}
-
-void Painter::drawQuad(SDL_Texture* texture, float x0, float y0, float x1, float y1, const Affine& t,
-                       SDL_Color color) {
+void Painter::drawTexture(SDL_Texture* texture, const Quad& q, const Affine& t, SDL_Color color, bool opaque) {
     if (color.a == 0) return;
-    if (isUprightScale(t)) {
-        SDL_FPoint p0 = toPoint(t, x0, y0), p1 = toPoint(t, x1, y1);
+    SDL_SetTextureBlendMode(texture, opaque && color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(texture, color.a);
+    if (isUpright(t)) {
+        SDL_FPoint p0 = toPoint(t, q.x0, q.y0), p1 = toPoint(t, q.x1, q.y1);
         SDL_FRect dst{p0.x, p0.y, p1.x - p0.x, p1.y - p0.y};
-        SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
-        SDL_SetTextureAlphaMod(texture, color.a);
         SDL_RenderCopyF(renderer_, texture, nullptr, &dst);
+        return;
+    }
+    if (software_ && isRotatedScale(t)) {
+        // Rotation about the quad's centre, after an optional horizontal mirror.
+        float det = t.a * t.d - t.b * t.c;
+        bool mirrored = det < 0;
+        float angle = mirrored ? std::atan2(-t.b, -t.a) : std::atan2(t.b, t.a);
+        float w = (q.x1 - q.x0) * std::hypot(t.a, t.b), h = (q.y1 - q.y0) * std::hypot(t.c, t.d);
+        SDL_FPoint centre = toPoint(t, (q.x0 + q.x1) / 2, (q.y0 + q.y1) / 2);
+        SDL_FRect dst{centre.x - w / 2, centre.y - h / 2, w, h};
+        SDL_RenderCopyExF(renderer_, texture, nullptr, &dst, angle * kRadiansToDegrees, nullptr,
+                          mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
         return;
     }
     SDL_SetTextureColorMod(texture, 255, 255, 255);
     SDL_SetTextureAlphaMod(texture, 255);
-    SDL_Vertex quad[4] = {{toPoint(t, x0, y0), color, {0, 0}},
-                          {toPoint(t, x1, y0), color, {1, 0}},
-                          {toPoint(t, x1, y1), color, {1, 1}},
-                          {toPoint(t, x0, y1), color, {0, 1}}};
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_Vertex quad[4] = {{toPoint(t, q.x0, q.y0), color, {0, 0}},
+                          {toPoint(t, q.x1, q.y0), color, {1, 0}},
+                          {toPoint(t, q.x1, q.y1), color, {1, 1}},
+                          {toPoint(t, q.x0, q.y1), color, {0, 1}}};
     static const int kIndices[6] = {0, 1, 2, 0, 2, 3};
     SDL_RenderGeometry(renderer_, texture, quad, 4, kIndices, 6);
 }
@@ -149,24 +144,29 @@ void Painter::drawQuad(SDL_Texture* texture, float x0, float y0, float x1, float
 void Painter::drawImage(const ImageObject& image, const Affine& t, float alpha) {
     const auto& data = image.imageData();
     if (!data || image.width() == 0 || image.height() == 0) return;
+    Quad quad{0, 0, image.width(), image.height()};
+    if (!onScreen(quad, t)) return;
     SDL_Texture* texture = textures_.get(data, data->surface);
     if (!texture) return;
-    drawQuad(texture, 0, 0, image.width(), image.height(), t, withAlpha(image.tint, alpha));
+    drawTexture(texture, quad, t, withAlpha(image.tint, alpha), data->opaque);
 }
 
 void Painter::drawText(const TextObject& text, const Affine& t, float alpha) {
-    const auto& raster = text.raster();
-    if (!raster || !raster->surface) return;
-    SDL_Texture* texture = textures_.get(raster, raster->surface);
-    if (!texture) return;
-    float w = static_cast<float>(raster->surface->w), h = static_cast<float>(raster->surface->h);
+    auto draw = [&](Color ink, Vec2 offset) {
+        SDL_Color color = withAlpha(Color{255, 255, 255, ink.a}, alpha);
+        if (color.a == 0) return;
+        auto raster = text.raster(ink);
+        if (!raster || !raster->surface) return;
+        Quad quad{offset.x, offset.y, offset.x + raster->surface->w, offset.y + raster->surface->h};
+        if (!onScreen(quad, t)) return;
+        if (SDL_Texture* texture = textures_.get(raster, raster->surface)) drawTexture(texture, quad, t, color, false);
+    };
     if (text.drawType() == DrawType::EmbossedText) {
         const auto& embossed = static_cast<const EmbossedText&>(text);
-        Vec2 s = embossed.shadowOffset, hl = embossed.highlightOffset;
-        drawQuad(texture, s.x, s.y, s.x + w, s.y + h, t, withAlpha(embossed.shadow, alpha));
-        drawQuad(texture, hl.x, hl.y, hl.x + w, hl.y + h, t, withAlpha(embossed.highlight, alpha));
+        draw(embossed.shadow, embossed.shadowOffset);
+        draw(embossed.highlight, embossed.highlightOffset);
     }
-    drawQuad(texture, 0, 0, w, h, t, withAlpha(text.color, alpha));
+    draw(text.color, {0, 0});
 }
 
 } // namespace eng::detail

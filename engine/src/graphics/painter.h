@@ -1,6 +1,10 @@
 #pragma once
 // Draws a display tree into one SDL renderer: depth first, each object with its transform to
 // pixels and its opacity multiplied down the tree.
+//
+// Pictures, texts and shapes are all drawn as textures. Upright ones are plain copies; turned
+// ones are rotated copies on the software renderer (its triangle filler is several times slower)
+// and textured triangles elsewhere, which also covers shear from unevenly scaled parents.
 #include <SDL.h>
 
 #include <vector>
@@ -18,7 +22,7 @@ namespace eng::detail {
 
 class Painter {
 public:
-    explicit Painter(SDL_Renderer* renderer) : renderer_(renderer), textures_(renderer) {}
+    explicit Painter(SDL_Renderer* renderer);
 
     // Draws `object` and its children; `parentToPixels` maps the parent's space to pixels.
     // `asCaptured` draws the object itself even when it is hidden or transparent (its children's
@@ -28,19 +32,21 @@ public:
     TextureCache& textures() { return textures_; }
 
 private:
+    struct Quad {
+        float x0, y0, x1, y1;  // local rectangle the whole texture is stretched over
+    };
     void drawShape(const Shape& shape, const Affine& t, float alpha);
     void drawImage(const ImageObject& image, const Affine& t, float alpha);
     void drawText(const TextObject& text, const Affine& t, float alpha);
-    // A textured rectangle (x0,y0)-(x1,y1) in local units, the whole texture stretched over it.
-    void drawQuad(SDL_Texture* texture, float x0, float y0, float x1, float y1, const Affine& t, SDL_Color color);
-    void fillPolygon(const std::vector<Vec2>& outline, const Affine& t, SDL_Color color);
-    void fillRing(const std::vector<Vec2>& outer, const std::vector<Vec2>& inner, const Affine& t, SDL_Color color);
+    void drawTexture(SDL_Texture* texture, const Quad& quad, const Affine& t, SDL_Color color, bool opaque);
+    void fillRect(const Quad& quad, const Affine& t, SDL_Color color);
+    // False when the quad lies wholly outside the output.
+    bool onScreen(const Quad& quad, const Affine& t) const;
 
     SDL_Renderer* renderer_;
     TextureCache textures_;
-    std::vector<SDL_Vertex> vertices_;
-    std::vector<int> indices_;
-    std::vector<Vec2> outer_, inner_;
+    bool software_ = false;
+    int outputWidth_ = 0, outputHeight_ = 0;
 };
 
 } // namespace eng::detail

@@ -23,7 +23,7 @@ SDL_Texture* TextureCache::get(const std::shared_ptr<const void>& owner, SDL_Sur
         warnOnce("texture", std::string("cannot make a texture: ") + SDL_GetError());
     } else {
         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+        SDL_SetTextureScaleMode(texture, linear_ ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     }
     entries_[owner.get()] = Entry{owner, texture};
     return texture;

@@ -17,6 +17,8 @@ public:
 
     // The texture of a surface owned by `owner` (created on first use); nullptr if it cannot be made.
     SDL_Texture* get(const std::shared_ptr<const void>& owner, SDL_Surface* surface);
+    // Scaling of textures made from now on: linear (smooth) or nearest.
+    void setLinearScaling(bool linear) { linear_ = linear; }
     // Called once a frame: every few frames, textures whose owner was freed are destroyed.
     void endFrame();
     size_t size() const { return entries_.size(); }
@@ -31,6 +33,7 @@ private:
     SDL_Renderer* renderer_;
     std::unordered_map<const void*, Entry> entries_;
     unsigned frames_ = 0;
+    bool linear_ = true;
 };
 
 } // namespace eng::detail

@@ -78,18 +78,19 @@ std::string textKey(std::string_view text, const TextStyle& style) {
 
 namespace {
 
-SDL_Surface* render(const TextLayout& layout, const TextStyle& style) {
+SDL_Surface* render(const TextLayout& layout, const TextStyle& style, Color color) {
     int width = static_cast<int>(std::ceil(layout.width));
     int height = static_cast<int>(std::ceil(layout.height));
     TTF_Font* font = openFont(style.font, fontPixelSize(style.size));
     if (!font || width <= 0 || height <= 0) return nullptr;
     SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!target) return nullptr;
-    SDL_FillRect(target, nullptr, 0x00FFFFFF);  // transparent white, so blended edges stay white
-    const SDL_Color white{255, 255, 255, 255};
+    // Transparent in the text's own colour, so blended edges keep that colour.
+    SDL_FillRect(target, nullptr, SDL_MapRGBA(target->format, color.r, color.g, color.b, 0));
+    const SDL_Color ink{color.r, color.g, color.b, 255};
     for (const TextLine& line : layout.lines) {
         if (line.text.empty()) continue;
-        SDL_Surface* rendered = TTF_RenderUTF8_Blended(font, line.text.c_str(), white);
+        SDL_Surface* rendered = TTF_RenderUTF8_Blended(font, line.text.c_str(), ink);
         if (!rendered) {
             warnOnce("text-render:" + line.text, std::string("cannot render text: ") + TTF_GetError());
             continue;
@@ -105,14 +106,17 @@ SDL_Surface* render(const TextLayout& layout, const TextStyle& style) {
 
 } // namespace
 
-std::shared_ptr<const TextRaster> rasterText(const std::string& key, const TextLayout& layout, const TextStyle& style) {
+std::shared_ptr<const TextRaster> rasterText(const std::string& layoutKey, const TextLayout& layout,
+                                             const TextStyle& style, Color color) {
     RasterCache& c = cache();
+    std::string key = layoutKey;
+    key.append({'#', static_cast<char>(color.r), static_cast<char>(color.g), static_cast<char>(color.b)});
     if (auto it = c.index.find(key); it != c.index.end()) {
         c.order.splice(c.order.begin(), c.order, it->second);
         return it->second->second;
     }
     auto raster = std::make_shared<TextRaster>();
-    raster->surface = render(layout, style);
+    raster->surface = render(layout, style, color);
     rasterCount() += 1;
     c.order.emplace_front(key, raster);
     c.index[key] = c.order.begin();
