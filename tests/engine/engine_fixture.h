@@ -23,8 +23,10 @@ protected:
         eng::transitions().cancelAll();
         eng::input().reset();
         eng::stage()->removeAll();
+        eng::input().removeAllListeners(eng::stage());
     }
     void TearDown() override {
+        eng::input().removeAllListeners(eng::stage());
         eng::scenes().resetForTesting();
         eng::nativeUi().resetForTesting();
         eng::transitions().cancelAll();

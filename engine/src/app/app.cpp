@@ -15,6 +15,7 @@
 #include "eng/input.h"
 #include "eng/log.h"
 #include "eng/native_ui.h"
+#include "eng/physics.h"
 #include "eng/random.h"
 #include "eng/script.h"
 #include "eng/storage.h"
@@ -89,6 +90,8 @@ void App::runFrame() {
                                       [&](const auto& e) { return e.id == l.id; });
         if (stillThere) l.fn(event);
     }
+    // A fixed step per frame, so a headless run moves its bodies exactly the same way every time.
+    physics().step(1.0f / static_cast<float>(std::max(config_.framesPerSecond, 1)));
     callAll(physicsHooks_);
     network_step::poll();
     callAll(networkHooks_);

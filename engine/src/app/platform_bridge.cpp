@@ -1,17 +1,9 @@
 #include "app/platform_bridge.h"
 
-// Until the renderer, device and application-event modules are part of the engine, the loop runs
-// without drawing and keeps the application events to itself.
-#include <map>
+// Until the renderer is part of the engine, the loop runs without drawing.
+#include "eng/device.h"
 
 namespace eng::bridge {
-
-namespace {
-std::vector<std::string>& opened() {
-    static std::vector<std::string> urls;
-    return urls;
-}
-} // namespace
 
 bool openWindow(const std::string&, float, float) { return false; }
 bool openOffscreen(float, float) { return false; }
@@ -22,10 +14,10 @@ bool saveScreenshot(const std::filesystem::path&) { return false; }
 Vec2 windowToContent(float px, float py) { return {px, py}; }
 void handleResize() {}
 
-void setPlatformName(const std::string&) {}
+void setPlatformName(const std::string& name) { device().setPlatformName(name); }
 
-void dispatchAppEvent(const AppEvent&) {}
-void openUrl(const std::string& url) { opened().push_back(url); }
-std::vector<std::string> openedUrls() { return opened(); }
+void dispatchAppEvent(const AppEvent& event) { appEvents().dispatch(event); }
+void openUrl(const std::string& url) { appEvents().openUrl(url); }
+std::vector<std::string> openedUrls() { return appEvents().openedUrls(); }
 
 } // namespace eng::bridge
