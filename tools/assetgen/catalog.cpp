@@ -1,0 +1,12 @@
+#include "catalog.h"
+
+namespace assetgen {
+
+Catalog fullCatalog() {
+    Catalog c;
+    addLaunchPictures(c);
+    addHomePictures(c);
+    return c;
+}
+
+}  // namespace assetgen
