@@ -6,6 +6,12 @@ Catalog fullCatalog() {
     Catalog c;
     addLaunchPictures(c);
     addHomePictures(c);
+    addFieldPictures(c);
+    addStoryPictures(c);
+    addAlbumAndShopPictures(c);
+    addDigitPictures(c);
+    addTutorialPictures(c);
+    addAdPictures(c);
     return c;
 }
 

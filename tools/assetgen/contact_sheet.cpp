@@ -46,7 +46,8 @@ int writeContactSheet(const std::filesystem::path& assets, const std::filesystem
         std::string name = std::filesystem::relative(files[i], assets).string();
         if (img) {
             const int w = cairo_image_surface_get_width(img), h = cairo_image_surface_get_height(img);
-            const double k = std::min(1.0, (cell - 14.0) / std::max(w, h));
+            // small pictures are enlarged (up to 4x) so their details can be judged
+            const double k = std::min(4.0, (cell - 14.0) / std::max(w, h));
             cairo_save(cr);
             cairo_translate(cr, x0 + (cell - w * k) / 2, y0 + (cell - h * k) / 2);
             cairo_scale(cr, k, k);

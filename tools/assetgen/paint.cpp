@@ -403,7 +403,9 @@ void text(cairo_t* cr, const std::string& s, double x, double y, const TextStyle
 }
 
 void button(cairo_t* cr, double x, double y, double w, double h, const std::string& label, const ButtonStyle& st) {
-    const Rgb lip = st.lip.a > 0 ? st.lip : mix(st.face, hex(0x6a3a40), 0.3);
+    // black (the value-initialised colour) stands for "derive from the face"
+    auto unset = [](Rgb c) { return c.r == 0 && c.g == 0 && c.b == 0; };
+    const Rgb lip = unset(st.lip) ? mix(st.face, hex(0x6a3a40), 0.3) : st.lip;
     const double faceH = h - st.lipHeight;
     roundedRect(cr, x, y + st.lipHeight, w, faceH, st.radius);
     setColor(cr, lip);
@@ -427,7 +429,7 @@ void button(cairo_t* cr, double x, double y, double w, double h, const std::stri
         TextStyle ts;
         ts.px = st.labelPx;
         ts.fill = st.labelColor;
-        ts.outline = st.labelOutline.a > 0 ? st.labelOutline : mix(st.face, hex(0x5a2a30), 0.45);
+        ts.outline = unset(st.labelOutline) ? mix(st.face, hex(0x5a2a30), 0.45) : st.labelOutline;
         ts.outlineWidth = std::max(2.0, st.labelPx * 0.1);
         text(cr, label, x + w / 2, y + faceH / 2, ts);
     }

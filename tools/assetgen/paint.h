@@ -77,11 +77,11 @@ double textWidth(cairo_t* cr, const std::string& s, const TextStyle& st);
 // A rounded pastel button with a darker lip underneath, a shine on top and an optional label.
 struct ButtonStyle {
     Rgb face = pal::pink;
-    Rgb lip = {};  // derived from face when alpha is 0
+    Rgb lip = {};  // derived from the face when left black
     double radius = 24;
     double lipHeight = 6;
     Rgb labelColor = pal::white;
-    Rgb labelOutline = {};  // derived (a darker face) when alpha is 0
+    Rgb labelOutline = {};  // derived (a darker face) when left black
     double labelPx = 30;
 };
 void button(cairo_t* cr, double x, double y, double w, double h, const std::string& label, const ButtonStyle& st);
