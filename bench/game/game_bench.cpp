@@ -45,7 +45,7 @@ void BM_SendRequestBody(benchmark::State& state) {
     });
     int port = server.bind_to_any_port("127.0.0.1");
     std::thread thread([&] { server.listen_after_bind(); });
-    server.wait_until_ready();
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/side/bloomreap/user/init.php";
     FNetwork client([] {});
     for (auto _ : state) {

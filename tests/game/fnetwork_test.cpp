@@ -2,6 +2,7 @@
 
 #include "Model/user_model.h"
 #include "Module/main_config/main_config.h"
+#include "Module/network/MultipartFormData.h"
 #include "Module/network/fnetwork.h"
 #include "net_support.h"
 #include "test_support.h"
@@ -59,7 +60,7 @@ TEST_F(RequestClient, SendsTheExampleBodyByteForByte) {
                            boundary + "\r\nContent-Disposition: form-data; name=\"uid\"\r\n\r\n7\r\n--" + boundary +
                            "--\r\n";
     EXPECT_EQ(body, expected);
-    EXPECT_NE(head.find("Content-Length: " + std::to_string(expected.size()) + "\r\n"), std::string::npos) << head;
+    EXPECT_NE((head + "\r\n").find("Content-Length: " + std::to_string(expected.size()) + "\r\n"), std::string::npos) << head;
     EXPECT_NE(head.find("MIME-Version: 1.0\r\n"), std::string::npos) << head;
 }
 
@@ -91,7 +92,7 @@ TEST_F(RequestClient, StatusFailuresAreRetriedEverySixSeconds) {
 TEST_F(RequestClient, TheTenthStatusFailureGivesUp) {
     StubServer server([](const SeenRequest&, int, httplib::Response& res) { res.status = 503; });
     Calls calls;
-    client.request(server.base() + "user/init.php", "POST", recorder(calls));
+    client.request(server.base() + "user/init.php", "POST", recorder(calls), {{"uid", 1}});
     runFrames(200'000);
     EXPECT_EQ(calls.count, 0);
     EXPECT_EQ(giveUps, 1);
@@ -141,7 +142,7 @@ TEST_F(RequestClient, AReplyThatNeverComesIsCancelledAfterThirtySecondsAndTriedA
 TEST_F(RequestClient, AReplyThatIsNotJsonStillReachesTheListener) {
     StubServer server([](const SeenRequest&, int, httplib::Response& res) { res.set_content("<html>hi", "text/html"); });
     Calls calls;
-    client.request(server.base() + "x", "POST", recorder(calls));
+    client.request(server.base() + "x", "POST", recorder(calls), {{"uid", 1}});
     runFrames(5000, [&] { return calls.count > 0; });
     ASSERT_EQ(calls.count, 1);
     EXPECT_FALSE(calls.last.isError);
@@ -159,7 +160,7 @@ TEST_F(RequestClient, ForcedLogoutWinsOverRemotePopup) {
     auto onLogout = makeListener([&](const Event& e) { logouts += e.name == "user_model-logout"; });
     user_model().addEventListener(onLogout);
     Calls calls;
-    client.request(server.base() + "x", "POST", recorder(calls));
+    client.request(server.base() + "x", "POST", recorder(calls), {{"uid", 1}});
     runFrames(5000, [&] { return calls.count > 0; });
     runFrames(2000);
     user_model().removeEventListener(onLogout);
@@ -179,10 +180,13 @@ TEST_F(RequestClient, RemotePopupIsFetchedAfterTheListener) {
     auto onLogout = makeListener([&](const Event&) { ++logouts; });
     user_model().addEventListener(onLogout);
     Calls calls;
-    client.request(server.base() + "x", "POST", [&](const eng::HttpResponse& event) {
-        recorder(calls)(event);
-        EXPECT_EQ(server.count("/side/bloomreap/popup/description.php"), 0u);  // listener first
-    });
+    client.request(
+        server.base() + "x", "POST",
+        [&](const eng::HttpResponse& event) {
+            recorder(calls)(event);
+            EXPECT_EQ(server.count("/side/bloomreap/popup/description.php"), 0u);  // listener first
+        },
+        {{"uid", 1}});
     runFrames(5000, [&] { return server.count("/side/bloomreap/popup/description.php") > 0; });
     user_model().removeEventListener(onLogout);
     EXPECT_EQ(calls.count, 1);
@@ -203,9 +207,9 @@ TEST_F(RequestClient, ALaterRequestToTheSameUrlResetsTheSharedCounts) {
         else res.set_content("{}", "application/json");
     });
     Calls first, second;
-    client.request(server.base() + "same", "POST", recorder(first));
+    client.request(server.base() + "same", "POST", recorder(first), {{"n", 1}});
     runFrames(4 * 6000 + 500);  // five failures of the first
-    client.request(server.base() + "same", "POST", recorder(second));
+    client.request(server.base() + "same", "POST", recorder(second), {{"n", 2}});
     runFrames(200'000, [&] { return first.count && second.count; });
     // Without the reset the first would have reached ten failures and given up.
     EXPECT_EQ(first.count, 1);

@@ -69,7 +69,7 @@ public:
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
-        server_.wait_until_ready();
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~StubServer() {
         server_.stop();
@@ -96,6 +96,8 @@ private:
         std::lock_guard lock(mutex_);
         int n = static_cast<int>(seen_.size());
         seen_.push_back(seen);
+        // No kept-alive connections: stopping the server must not wait for an idle client.
+        res.set_header("Connection", "close");
         if (reply_)
             reply_(seen_.back(), n, res);
         else
