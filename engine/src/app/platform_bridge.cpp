@@ -5,6 +5,7 @@
 
 namespace eng::bridge {
 
+bool rendererAvailable() { return false; }
 bool openWindow(const std::string&, float, float) { return false; }
 bool openOffscreen(float, float) { return false; }
 void closeRenderer() {}
