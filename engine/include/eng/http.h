@@ -17,6 +17,8 @@ struct HttpRequest {
     std::string body;
     int64_t timeoutMs = 0;  // 0: no limit of our own
 };
+// Only http:// and https:// addresses are fetched (also when following redirects); any other
+// scheme fails at once as a transport error, so an address from outside cannot read local files.
 
 struct HttpResponse {
     uint64_t requestId = 0;
@@ -25,6 +27,8 @@ struct HttpResponse {
     std::string response;   // the body (for a download: the file path)
     std::string errorMessage;
     std::string url;
+    // Reply headers as received (names as the server wrote them); empty when isError.
+    std::vector<std::pair<std::string, std::string>> headers;
 };
 
 using HttpListener = std::function<void(const HttpResponse&)>;
@@ -43,8 +47,9 @@ public:
 
     // Moves transfers forward and runs the listeners of finished ones. Called once per frame.
     void poll();
-    // Number of requests in flight.
+    // Number of requests in flight, counting finished ones whose listener has not run yet.
     size_t pending() const;
+    bool hasPending() const { return pending() > 0; }
     // Waits up to maxMs of real time for network activity (used by the headless loop so virtual
     // time never runs ahead of a loopback reply). Returns true if something finished.
     bool waitForActivity(int maxMs);
