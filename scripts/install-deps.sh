@@ -9,8 +9,8 @@ packages=(
   libcpp-httplib-dev libsqlite3-dev libpqxx-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk xvfb xauth
-  libcairo2-dev libpango1.0-dev sox libsox-fmt-mp3 lame
-  postgresql wrk
+  libcairo2-dev libpango1.0-dev libpng-dev libjpeg-dev sox libsox-fmt-mp3 lame bc
+  postgresql wrk curl
 )
 missing=()
 for p in "${packages[@]}"; do

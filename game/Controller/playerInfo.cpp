@@ -1,0 +1,130 @@
+#include "Controller/playerInfo.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+#include "Module/library/library.h"
+#include "Module/print/print.h"
+
+eng::Json playerInfoData = eng::Json::object();
+
+namespace {
+
+enum class Rule {
+    AsStored,  // the stored value unchanged when present
+    Number,    // converted to a number; absent or not a number gives the default
+};
+
+struct Key {
+    const char* name;
+    eng::Json fallback;  // null: no default (the key stays absent)
+    Rule rule;
+};
+
+// In the order a load copies them.
+const std::vector<Key>& keys() {
+    static const std::vector<Key> table = {
+        {"beganTime", 0, Rule::AsStored},     {"rank", 0, Rule::AsStored},
+        {"melo", 0, Rule::AsStored},          {"growth", 0, Rule::AsStored},
+        {"potion", 20, Rule::AsStored},       {"potionLimit", 20, Rule::AsStored},
+        {"recoveryTime", nullptr, Rule::Number}, {"feverTime", 0, Rule::Number},
+        {"feverShare", 0, Rule::Number},      {"shortStory", 1, Rule::Number},
+        {"storyPhase", 1, Rule::Number},      {"prologue", 0, Rule::Number},
+        {"epilogue", 0, Rule::AsStored},      {"tutorial", 0, Rule::Number},
+        {"storyView", 1, Rule::Number},       {"twitter", 0, Rule::AsStored},
+        {"review", 0, Rule::AsStored},        {"stage_share", 1, Rule::Number},
+        {"share_data", nullptr, Rule::AsStored}, {"share_date", 0, Rule::Number},
+        {"is_share", 1, Rule::Number},        {"is_fever", 0, Rule::Number},
+        {"fevering", 0, Rule::Number},        {"shareing", 0, Rule::Number},
+        {"charge_diff", 3600, Rule::Number},  {"chargeShare", 0, Rule::Number},
+    };
+    return table;
+}
+
+// A number from a JSON number or a numeric text ("5", " 12 ", "0x10", "2.5"); nothing otherwise.
+std::optional<eng::Json> toNumber(const eng::Json& value) {
+    if (value.is_number()) return value;
+    if (!value.is_string()) return std::nullopt;
+    const std::string& text = value.get_ref<const std::string&>();
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    double number = std::strtod(begin, &end);
+    if (end == begin || !std::isfinite(number)) return std::nullopt;
+    // strtod also reads "inf" and "nan"; neither a decimal nor a hexadecimal number has an "n".
+    for (const char* p = begin; p != end; ++p)
+        if (std::tolower(static_cast<unsigned char>(*p)) == 'n') return std::nullopt;
+    while (*end && std::isspace(static_cast<unsigned char>(*end))) ++end;
+    if (*end) return std::nullopt;
+    if (number == std::floor(number) && std::fabs(number) < 9e15) return eng::Json(static_cast<int64_t>(number));
+    return eng::Json(number);
+}
+
+bool isMissing(const eng::Json& value) { return value.is_null() || (value.is_boolean() && !value.get<bool>()); }
+
+} // namespace
+
+PlayerInfo& playerInfo() {
+    static PlayerInfo instance;
+    return instance;
+}
+
+eng::Json PlayerInfo::defaults() {
+    eng::Json out = eng::Json::object();
+    for (const Key& key : keys())
+        if (!key.fallback.is_null()) out[key.name] = key.fallback;
+    return out;
+}
+
+void PlayerInfo::init() {
+    if (load() == -1) save();
+}
+
+int PlayerInfo::load() {
+    auto text = readText(kFileName);
+    if (!text) return -1;
+    auto data = eng::parseJson(*text);
+    if (!data) {
+        print("playerInfo: the save file is not JSON; the defaults replace it");
+        return -1;
+    }
+    // Anything but a map (an empty "[]" included) holds no keys.
+    setAll(data->is_object() ? *data : eng::Json::object());
+    return 0;
+}
+
+void PlayerInfo::setAll(const eng::Json& data) {
+    if (data.is_null()) fatal("Fatal error : not found data");
+    eng::Json result = eng::Json::object();
+    for (const Key& key : keys()) {
+        const eng::Json stored = data.is_object() && data.contains(key.name) ? data[key.name] : eng::Json();
+        std::optional<eng::Json> value;
+        if (!stored.is_null()) value = key.rule == Rule::Number ? toNumber(stored) : std::optional(stored);
+        if (!value && !key.fallback.is_null()) value = key.fallback;
+        if (value) result[key.name] = *value;
+    }
+    playerInfoData = std::move(result);
+    reload();
+}
+
+void PlayerInfo::set(const std::string& key, const eng::Json& value) {
+    if (key.empty()) fatal("Fatal error : not found key");
+    if (isMissing(value)) fatal("Fatal error : not found value");
+    if (!playerInfoData.is_object()) playerInfoData = eng::Json::object();
+    playerInfoData[key] = value;
+    reload();
+}
+
+void PlayerInfo::reload() {
+    save();
+    dispatchEvent(Event("playerInfo-reload", {{"data", playerInfoData}}));
+}
+
+int PlayerInfo::save() {
+    if (!playerInfoData.is_object() || playerInfoData.empty()) {
+        setAll(eng::Json::object());
+        return 0;
+    }
+    writeText(kFileName, playerInfoData.dump());
+    return 0;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The player's save file: the map playerInfoData and "playerInfo.txt" in the documents folder.
+// Every key has a default; loading converts the stored values, and every change is written at once
+// and announced with "playerInfo-reload".
+#include <string>
+
+#include "Module/object/object.h"
+#include "eng/json.h"
+
+// The player's progress, read straight by every module.
+extern eng::Json playerInfoData;
+
+class PlayerInfo : public EventObject {
+public:
+    static constexpr const char* kFileName = "playerInfo.txt";
+
+    // load; when there is nothing to load, save (which writes the defaults).
+    void init();
+    // 0 when the file was read, -1 when it is missing or not JSON.
+    int load();
+    // Sets every known key from data (converting and defaulting) and drops the rest, then reload.
+    void setAll(const eng::Json& data);
+    // Stores one key (false and null count as missing), then reload.
+    void set(const std::string& key, const eng::Json& value);
+    // save, then "playerInfo-reload" with data = playerInfoData.
+    void reload();
+    // Writes playerInfoData; an empty map is first filled with the defaults.
+    int save();
+
+    // The defaults of every key, as a first start writes them.
+    static eng::Json defaults();
+};
+
+PlayerInfo& playerInfo();

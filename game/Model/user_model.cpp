@@ -1,0 +1,149 @@
+#include "Model/user_model.h"
+
+#include "Module/library/library.h"
+#include "Module/main_config/main_config.h"
+#include "Module/network/fnetwork.h"
+#include "Module/print/print.h"
+#include "eng/device.h"
+
+eng::Json userInfoData = eng::Json::object();
+
+namespace {
+
+bool truthy(const eng::Json& value) { return !value.is_null() && !(value.is_boolean() && !value.get<bool>()); }
+
+bool isTrue(const eng::Json& value) {
+    if (value.is_boolean()) return value.get<bool>();
+    if (value.is_number()) return value.get<double>() != 0;
+    if (value.is_string()) return value == "true" || value == "1";
+    return false;
+}
+
+// A number, or nothing (absent, or a text that is not a number).
+std::optional<eng::Json> asNumber(const eng::Json& value) {
+    if (value.is_number()) return value;
+    if (!value.is_string()) return std::nullopt;
+    const std::string& text = value.get_ref<const std::string&>();
+    try {
+        size_t used = 0;
+        double number = std::stod(text, &used);
+        if (used != text.size()) return std::nullopt;
+        if (number == static_cast<double>(static_cast<int64_t>(number))) return eng::Json(static_cast<int64_t>(number));
+        return eng::Json(number);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+void setOrErase(const char* field, std::optional<eng::Json> value) {
+    if (value && !value->is_null())
+        userInfoData[field] = *value;
+    else
+        userInfoData.erase(field);
+}
+
+std::optional<eng::Json> member(const eng::Json& profile, const char* name) {
+    if (!profile.contains(name) || profile[name].is_null()) return std::nullopt;
+    return profile[name];
+}
+
+} // namespace
+
+UserModel& user_model() {
+    static UserModel instance;
+    return instance;
+}
+
+eng::Json UserModel::deviceFields(const char* deviceIdField) const {
+    auto& device = eng::device();
+    eng::Json fields = {
+        {"app_ver", g::app_ver},
+        {"platform", device.platformName()},
+        {"model", device.model()},
+        {"platform_ver", device.osVersion()},
+    };
+    if (!g::device_id.empty()) fields[deviceIdField] = g::device_id;
+    return fields;
+}
+
+void UserModel::register_() {
+    fnetwork().request(g::urlBase + "user/register.php", "POST",
+                       [this](const eng::HttpResponse& event) { handleReply(event); }, deviceFields("__device_id"));
+}
+
+void UserModel::init(const std::string& uid, const std::string& token) {
+    if (auto cached = readText(g::userInfoDataFile)) {
+        if (auto profile = eng::parseJson(*cached); profile && profile->is_object()) {
+            eng::HttpResponse event;
+            event.status = 200;
+            event.response = eng::Json{{"result", true}, {"type", "cacheData"}, {"profile", *profile}}.dump();
+            handleReply(event);
+        }
+    }
+    addSecret(token);
+    eng::Json fields = deviceFields("device_id");
+    fields["token"] = token;
+    fields["uid"] = uid;
+    fnetwork().request(g::urlBase + "user/init.php", "POST",
+                       [this](const eng::HttpResponse& event) { handleReply(event); }, fields);
+}
+
+void UserModel::handleReply(const eng::HttpResponse& event) {
+    if (event.isError) return;
+    auto reply = eng::parseJson(event.response);
+    if (!reply || !reply->is_object() || !truthy(reply->value("result", eng::Json()))) return;
+    const eng::Json& profile = reply->value("profile", eng::Json());
+    if (!profile.is_object()) {
+        print("user_model: a reply without a profile is ignored");
+        return;
+    }
+    setCache(profile);
+    getCache();
+    dispatchEvent(Event("user_model-initListener", {{"type", reply->value("type", eng::Json())}, {"data", profile}}));
+}
+
+void UserModel::setCache(const eng::Json& profile) {
+    if (profile.is_null()) fatal("Fatal Error : not found data");
+    if (profile.contains("token") && profile["token"].is_string()) addSecret(profile["token"].get<std::string>());
+    // The token is a credential: the cache file is readable by its owner only.
+    writeText(g::userInfoDataFile, profile.dump(), eng::Folder::Documents, eng::WriteOptions{.ownerOnly = true});
+    dispatchEvent(Event("user_model-setCache", {{"data", profile}}));
+}
+
+void UserModel::getCache() {
+    auto text = readText(g::userInfoDataFile);
+    if (!text) return;
+    auto decoded = eng::parseJson(*text);
+    if (!decoded || !decoded->is_object()) return;
+    const eng::Json& profile = *decoded;
+    if (profile.contains("token") && profile["token"].is_string()) addSecret(profile["token"].get<std::string>());
+
+    if (!userInfoData.is_object()) userInfoData = eng::Json::object();
+    setOrErase("id", member(profile, "uid"));
+    setOrErase("token", member(profile, "token"));
+    auto item = member(profile, "item");
+    setOrErase("item", item ? asNumber(*item) : std::nullopt);
+    setOrErase("is_incentive", member(profile, "is_incentive"));
+    setOrErase("ads_type", member(profile, "ads_type").value_or("banner"));
+    auto interstitial = member(profile, "interstitial");
+    setOrErase("interstitial", (interstitial ? asNumber(*interstitial) : std::nullopt).value_or(0));
+    auto adsStage = member(profile, "ads_stage");
+    setOrErase("ads_stage", (adsStage ? asNumber(*adsStage) : std::nullopt).value_or(0));
+    setOrErase("recover_type", member(profile, "recover_type").value_or("reward"));
+    setOrErase("is_tested", member(profile, "is_tested"));
+    for (const char* kept : {"is_share", "is_review", "is_debug", "is_block"}) setOrErase(kept, member(profile, kept));
+
+    // Test mode, once on, stays on for the run.
+    if (isTrue(profile.value("is_tested", eng::Json()))) g::isTested = true;
+    dispatchEvent(Event("user_model-getCache", {{"data", profile}}));
+}
+
+void UserModel::logout() {
+    print("user_model: the server asked for a log-out; the player's data is kept");
+    dispatchEvent(Event("user_model-logout"));
+}
+
+void UserModel::invalidToken() {
+    print("user_model: the server reported an invalid token");
+    dispatchEvent(Event("user_model-invalidToken"));
+}

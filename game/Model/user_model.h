@@ -1,0 +1,38 @@
+#pragma once
+// The player's account on the game server. A new player is registered silently; a returning one is
+// signed in. The latest profile is kept in "userInfo.text" (readable by its owner only) and in
+// userInfoData, and a usable account is announced with "user_model-initListener".
+#include <string>
+
+#include "Module/object/object.h"
+#include "eng/http.h"
+#include "eng/json.h"
+
+// The account fields the game reads: id, token, item, ads_type, interstitial ...
+extern eng::Json userInfoData;
+
+class UserModel : public EventObject {
+public:
+    // Asks the server for a new account ("user/register.php").
+    void register_();
+    // Announces the cached profile at once (when there is one), then signs in ("user/init.php").
+    void init(const std::string& uid, const std::string& token);
+    // Writes the profile to the cache file and announces it.
+    void setCache(const eng::Json& profile);
+    // Reads the cache file into userInfoData and announces it.
+    void getCache();
+
+    // The server asked for a log-out (forced_logout). The player's files and account stay as they
+    // are; the event "user_model-logout" lets the game react.
+    void logout();
+    // A reply said the token is no longer valid ("invalid token"); announced as "user_model-invalidToken".
+    void invalidToken();
+
+    // Reply handling shared by register, init and the cached profile.
+    void handleReply(const eng::HttpResponse& event);
+
+private:
+    eng::Json deviceFields(const char* deviceIdField) const;
+};
+
+UserModel& user_model();

@@ -1,0 +1,51 @@
+#pragma once
+// The library: small text files and folders in the app's folders, the clock text of timers,
+// URL encoding, deep copies, the loading layer, the download-once cache, and the two hooks through
+// which a server reply can show a popup or an advert.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "eng/json.h"
+#include "eng/storage.h"
+
+// Consumes a tap or touch so nothing beneath reacts.
+template <typename... Any>
+bool returnTrue(const Any&...) {
+    return true;
+}
+
+// The whole file, or nothing when it cannot be opened. Names stay inside the folder.
+std::optional<std::string> readText(std::string_view fileName, eng::Folder folder = eng::Folder::Documents);
+// Replaces the file atomically, creating the folders of the name when they are missing.
+// Never reports a failure (the debug output mentions it).
+void writeText(std::string_view fileName, std::string_view text, eng::Folder folder = eng::Folder::Documents,
+               eng::WriteOptions options = {});
+void createDirectory(std::string_view dirName, eng::Folder base = eng::Folder::Documents);
+bool existsDirectory(std::string_view dirName, eng::Folder base = eng::Folder::Documents);
+// Deletes documents/[folderName/]docName; a missing file is not an error.
+void deleteDocument(std::string_view docName, std::string_view folderName = {});
+
+// Clock text "m:ss" of a number of seconds (minutes wrap at 60, negative values count back).
+std::string changeSeconds(double seconds);
+std::optional<std::string> url_encode(const std::optional<std::string>& text);
+eng::Json deepcopy(const eng::Json& value);
+
+// Makes sure the file of an "http://" URL is in the folder, then calls onReady.
+void checkDownload(const std::string& url, std::function<void()> onReady,
+                   eng::Folder folder = eng::Folder::Temporary);
+
+// The loading layer: a spinner panel that does not block taps.
+void showModal();
+void hideModal();
+bool isModalShown();
+
+// Fetches a popup description from the URL and shows it once every element is ready.
+void showRemotePopup(const eng::Json& url);
+// Asks the ads hub to show the named slot.
+void showRemoteAds(const eng::Json& slot);
+
+// The path a name resolves to inside a folder, or nothing for a name that would leave it
+// (absolute, or with a ".." part).
+std::optional<std::filesystem::path> pathInFolder(std::string_view name, eng::Folder folder);

@@ -1,0 +1,52 @@
+#pragma once
+// Debug output. `print` labels every line with the calling source file and line and writes it
+// only while the debug switch was on when this module was loaded; shipped builds write nothing.
+// Texts registered as secrets (the account token) never reach the output.
+#include <functional>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "eng/json.h"
+
+namespace g {
+// The platform's own print (`_print`): writes the values on one line, separated by tabs.
+extern std::function<void(const std::vector<std::string>& values)> print;
+} // namespace g
+
+// Latches the debug switch (g::isDebug). Runs when the configuration loads the module.
+void loadPrintModule();
+bool printEnabled();
+
+// A value handed to print: anything that converts to a JSON value.
+struct PrintValue {
+    eng::Json value;
+    template <typename T>
+    PrintValue(T&& v) : value(std::forward<T>(v)) {}
+    PrintValue(const char* text) : value(text ? eng::Json(text) : eng::Json()) {}
+};
+
+void printValues(const std::vector<PrintValue>& values, const std::source_location& where);
+
+// print(a, b, ...): at most nine values are written, further ones are dropped.
+template <typename... Values>
+struct print {
+    explicit print(Values&&... values, const std::source_location& where = std::source_location::current()) {
+        printValues({PrintValue(std::forward<Values>(values))...}, where);
+    }
+};
+template <typename... Values>
+print(Values&&...) -> print<Values...>;
+
+// One debug line, exactly as print does with one value.
+void ksprint(std::string_view text, const std::source_location& where = std::source_location::current());
+
+// Replaces this text with a mask in every debug line from now on (tokens, keys).
+void addSecret(const std::string& secret);
+void clearSecretsForTesting();
+// The mask that stands in for a secret.
+extern const char* const kRedacted;
+
+// A programming error (a missing required argument): writes the message and stops the program.
+[[noreturn]] void fatal(std::string_view message);
