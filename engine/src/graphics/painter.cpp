@@ -54,7 +54,11 @@ Painter::Painter(SDL_Renderer* renderer) : renderer_(renderer), textures_(render
     textures_.setLinearScaling(!software_);
 }
 
-void Painter::beginFrame() { SDL_GetRendererOutputSize(renderer_, &outputWidth_, &outputHeight_); }
+void Painter::beginFrame() {
+    SDL_GetRendererOutputSize(renderer_, &outputWidth_, &outputHeight_);
+    clip_.reset();
+    SDL_RenderSetClipRect(renderer_, nullptr);
+}
 
 bool Painter::bottomCoversOutput(const DisplayObject& root, const Affine& parentToPixels) const {
     const DisplayObject* object = &root;
@@ -93,9 +97,7 @@ void Painter::draw(const DisplayObject& object, const Affine& parentToPixels, fl
     if (alpha <= 0) return;
     Affine t = parentToPixels * object.localTransform();
     switch (object.drawType()) {
-    case DrawType::Group:
-        for (const auto& child : static_cast<const Group&>(object).children()) draw(*child, t, alpha);
-        break;
+    case DrawType::Group: drawChildren(static_cast<const Group&>(object), t, alpha); break;
     case DrawType::Rect:
     case DrawType::RoundedRect:
     case DrawType::Circle: drawShape(static_cast<const Shape&>(object), t, alpha); break;
@@ -104,6 +106,29 @@ void Painter::draw(const DisplayObject& object, const Affine& parentToPixels, fl
     case DrawType::EmbossedText: drawText(static_cast<const TextObject&>(object), t, alpha); break;
     case DrawType::None: break;
     }
+}
+
+void Painter::drawChildren(const Group& group, const Affine& t, float alpha) {
+    if (!group.clip) {
+        for (const auto& child : group.children()) draw(*child, t, alpha);
+        return;
+    }
+    Bounds b = transformBounds(t, *group.clip);
+    SDL_Rect rect{static_cast<int>(std::round(b.xMin)), static_cast<int>(std::round(b.yMin)), 0, 0};
+    rect.w = static_cast<int>(std::round(b.xMax)) - rect.x;
+    rect.h = static_cast<int>(std::round(b.yMax)) - rect.y;
+    if (clip_) {
+        SDL_Rect inside{};
+        if (!SDL_IntersectRect(&rect, &*clip_, &inside)) return;
+        rect = inside;
+    }
+    if (rect.w <= 0 || rect.h <= 0) return;
+    std::optional<SDL_Rect> outer = clip_;
+    clip_ = rect;
+    SDL_RenderSetClipRect(renderer_, &rect);
+    for (const auto& child : group.children()) draw(*child, t, alpha);
+    clip_ = outer;
+    SDL_RenderSetClipRect(renderer_, outer ? &*outer : nullptr);
 }
 
 bool Painter::onScreen(const Quad& q, const Affine& t) const {

@@ -7,6 +7,7 @@
 // and textured triangles elsewhere, which also covers shear from unevenly scaled parents.
 #include <SDL.h>
 
+#include <optional>
 #include <vector>
 
 #include "eng/display_object.h"
@@ -48,8 +49,11 @@ private:
     // False when the quad lies wholly outside the output.
     bool onScreen(const Quad& quad, const Affine& t) const;
 
+    void drawChildren(const Group& group, const Affine& t, float alpha);
+
     SDL_Renderer* renderer_;
     TextureCache textures_;
+    std::optional<SDL_Rect> clip_;  // the clipping in force, in pixels
     bool software_ = false;
     int outputWidth_ = 0, outputHeight_ = 0;
 };

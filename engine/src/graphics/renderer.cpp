@@ -52,7 +52,7 @@ struct Renderer::State {
     std::unique_ptr<detail::Painter> painter;
     float contentWidth = 640, contentHeight = 1136;
     int pixelWidth = 0, pixelHeight = 0;
-    detail::Letterbox box;
+    detail::Letterbox box = detail::fitLetterbox(0, 0, 640, 1136);
     Color clear{0, 0, 0, 255};
     std::weak_ptr<const DisplayObject> lastRoot;
 
@@ -167,6 +167,7 @@ void Renderer::close() {
     s.videoStarted = false;
     s.lastRoot.reset();
     s.pixelWidth = s.pixelHeight = 0;
+    s.box = detail::fitLetterbox(0, 0, s.contentWidth, s.contentHeight);
 }
 
 bool Renderer::isOpen() const { return state_->sdl != nullptr; }
