@@ -302,6 +302,8 @@ void App::resetForTesting() {
     options_.headless = true;
 }
 
+bool rendererAvailable() { return bridge::rendererAvailable(); }
+
 int runApp(const AppConfig& config, int argc, const char* const* argv, const std::function<void()>& startFunction) {
     AppOptions options;
     std::string error;

@@ -112,8 +112,7 @@ void Driver::openUrl(const std::string& url) {
 std::string Driver::imagePathOf(const DisplayObject& object) {
     Json facts = Json::object();
     object.describe(facts);
-    for (const char* key : {"image", "path", "filename"})
-        if (facts.contains(key) && facts[key].is_string()) return facts[key].get<std::string>();
+    if (facts.contains("image") && facts["image"].is_string()) return facts["image"].get<std::string>();
     return {};
 }
 

@@ -28,6 +28,11 @@ public:
     // `asCaptured` draws the object itself even when it is hidden or transparent (its children's
     // visibility and opacity still count): capturing an object alone.
     void draw(const DisplayObject& object, const Affine& parentToPixels, float parentAlpha, bool asCaptured = false);
+    // Call before drawing a frame into the renderer's whole output.
+    void beginFrame();
+    // True when the first thing drawn for `root` is an opaque picture or rectangle covering the
+    // whole output, so clearing the output first would be wasted.
+    bool bottomCoversOutput(const DisplayObject& root, const Affine& parentToPixels) const;
     void endFrame() { textures_.endFrame(); }
     TextureCache& textures() { return textures_; }
 

@@ -65,10 +65,15 @@ struct Renderer::State {
     }
     void drawFrame(const DisplayObject& root) {
         updateLetterbox();
-        SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(sdl, clear.r, clear.g, clear.b, clear.a);
-        SDL_RenderClear(sdl);
-        painter->draw(root, contentToPixels(), 1.0f);
+        painter->beginFrame();
+        Affine base = contentToPixels();
+        // Every screen starts with a full-screen picture: then clearing first is wasted time.
+        if (!painter->bottomCoversOutput(root, base)) {
+            SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(sdl, clear.r, clear.g, clear.b, clear.a);
+            SDL_RenderClear(sdl);
+        }
+        painter->draw(root, base, 1.0f);
     }
     // The current frame as a surface: the offscreen surface itself, or the window's pixels read back.
     SDL_Surface* frame(SurfacePtr& holder) {
@@ -244,6 +249,7 @@ bool Renderer::captureToJpeg(const DisplayObject& object, const std::filesystem:
     }
     {
         detail::Painter painter(sdl);
+        painter.beginFrame();
         SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
         SDL_RenderClear(sdl);
         auto parent = object.parent();
