@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk xvfb xauth
   libcairo2-dev libpango1.0-dev sox libsox-fmt-mp3 lame
-  postgresql wrk
+  postgresql wrk curl
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -44,6 +44,9 @@ struct Affine {
 // Properties a transition can animate.
 enum class Prop { X, Y, XScale, YScale, Rotation, Alpha, Width, Height };
 
+// What the renderer has to draw for an object; composite widgets built from groups report Group.
+enum class DrawType { None, Group, Rect, RoundedRect, Circle, Image, Text, EmbossedText };
+
 class Group;
 
 class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
@@ -52,6 +55,8 @@ public:
 
     // "group", "image", "rect", "roundedRect", "circle", "text", "embossedText", or a widget's own name.
     virtual std::string kind() const = 0;
+    virtual DrawType drawType() const { return DrawType::None; }
+    bool isGroup() const { return drawType() == DrawType::Group; }
 
     float x = 0, y = 0;
     float xScale = 1, yScale = 1;
@@ -69,6 +74,10 @@ public:
     virtual float height() const { return 0; }
     virtual void setWidth(float) {}
     virtual void setHeight(float) {}
+
+    // Fill colour of a shape, colour of a text, tint of a picture (0-255 per channel).
+    // Objects without a colour ignore it.
+    virtual void setFillColor(Color color) { (void)color; }
 
     float get(Prop prop) const;
     void set(Prop prop, float value);
@@ -125,6 +134,7 @@ class Group : public DisplayObject {
 public:
     static std::shared_ptr<Group> create();
     std::string kind() const override { return "group"; }
+    DrawType drawType() const override { return DrawType::Group; }
 
     // Appends the child on top (removing it from its old parent first); returns the child.
     std::shared_ptr<DisplayObject> insert(std::shared_ptr<DisplayObject> child);
@@ -145,23 +155,36 @@ protected:
     std::vector<std::shared_ptr<DisplayObject>> children_;
 };
 
+// A filled shape with an optional outline. The outline is centred on the shape's edge and is
+// drawn only when strokeWidth > 0 and the stroke colour is not fully transparent.
+class Shape : public DisplayObject {
+public:
+    Color fill{255, 255, 255, 255};
+    Color stroke{0, 0, 0, 0};
+    float strokeWidth = 0;
+
+    void setFillColor(Color color) override { fill = color; }
+    void setStrokeColor(Color color) { stroke = color; }
+    void describe(Json& out) const override;
+};
+
 // A plain filled rectangle; also the invisible tap area of the game.
-class RectShape : public DisplayObject {
+class RectShape : public Shape {
 public:
     static std::shared_ptr<RectShape> create(float x, float y, float w, float h);
     std::string kind() const override { return "rect"; }
+    DrawType drawType() const override { return DrawType::Rect; }
     float width() const override { return w_; }
     float height() const override { return h_; }
     void setWidth(float w) override { w_ = w; }
     void setHeight(float h) override { h_ = h; }
 
-    Color fill{255, 255, 255, 255};
-    Color stroke{0, 0, 0, 0};
-    float strokeWidth = 0;
-
 protected:
     float w_ = 0, h_ = 0;
 };
+
+// Colour as a JSON array [r, g, b, a] for dumps.
+Json colorToJson(Color color);
 
 // The root of everything on screen.
 std::shared_ptr<Group> stage();

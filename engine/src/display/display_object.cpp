@@ -68,7 +68,7 @@ void DisplayObject::setAnchor(float ax, float ay) {
 
 Vec2 DisplayObject::pivot() const {
     if (groupPivot_) return *groupPivot_;
-    if (kind() == "group") return {0, 0};
+    if (isGroup()) return {0, 0};
     Bounds box = localBox();
     return {box.xMin + anchorX_ * box.width(), box.yMin + anchorY_ * box.height()};
 }
@@ -80,7 +80,7 @@ void DisplayObject::setReferencePoint(float ax, float ay) {
     Vec2 inParent = localTransform().apply(newPivot);
     anchorX_ = ax;
     anchorY_ = ay;
-    if (kind() == "group") groupPivot_ = newPivot;
+    if (isGroup()) groupPivot_ = newPivot;
     x = inParent.x;
     y = inParent.y;
 }
@@ -205,6 +205,16 @@ std::shared_ptr<RectShape> RectShape::create(float x, float y, float w, float h)
     rect->w_ = w;
     rect->h_ = h;
     return rect;
+}
+
+Json colorToJson(Color color) { return Json::array({color.r, color.g, color.b, color.a}); }
+
+void Shape::describe(Json& out) const {
+    out["fill"] = colorToJson(fill);
+    if (strokeWidth > 0 && stroke.a > 0) {
+        out["stroke"] = colorToJson(stroke);
+        out["strokeWidth"] = strokeWidth;
+    }
 }
 
 std::shared_ptr<Group> stage() {

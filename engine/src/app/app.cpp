@@ -1,0 +1,348 @@
+#include "eng/app.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <thread>
+
+#include "app/network_step.h"
+#include "app/platform_bridge.h"
+#include "eng/clock.h"
+#include "eng/driver.h"
+#include "eng/input.h"
+#include "eng/log.h"
+#include "eng/native_ui.h"
+#include "eng/physics.h"
+#include "eng/random.h"
+#include "eng/script.h"
+#include "eng/storage.h"
+#include "eng/timers.h"
+#include "eng/transition.h"
+
+namespace eng {
+
+namespace {
+// Taken while the program's static objects are built, as close to process start as we get.
+const auto kProcessStart = std::chrono::steady_clock::now();
+
+template <class V>
+void eraseId(V& entries, uint64_t id) {
+    std::erase_if(entries, [&](const auto& e) { return e.id == id; });
+}
+
+// A copy of the functions, so a hook may add or remove hooks while the list is walked.
+template <class V, class... A>
+void callAll(const V& entries, A&&... args) {
+    auto copy = entries;
+    for (auto& e : copy) e.fn(args...);
+}
+} // namespace
+
+App& App::instance() {
+    static App app;
+    return app;
+}
+
+FrameHandle App::addFrameListener(std::function<void(const FrameEvent&)> listener) {
+    if (!listener) return {};
+    frameListeners_.push_back({nextId_, std::move(listener)});
+    return FrameHandle{nextId_++};
+}
+
+void App::removeFrameListener(FrameHandle handle) { eraseId(frameListeners_, handle.id); }
+
+FrameHandle App::addStepHook(FrameStep step, std::function<void()> hook) {
+    if (!hook) return {};
+    auto& list = step == FrameStep::Physics ? physicsHooks_ : networkHooks_;
+    list.push_back({nextId_, std::move(hook)});
+    return FrameHandle{nextId_++};
+}
+
+void App::removeStepHook(FrameHandle handle) {
+    eraseId(physicsHooks_, handle.id);
+    eraseId(networkHooks_, handle.id);
+}
+
+FrameHandle App::addBeforeAdvanceHook(std::function<void(int64_t)> hook) {
+    if (!hook) return {};
+    beforeAdvanceHooks_.push_back({nextId_, std::move(hook)});
+    return FrameHandle{nextId_++};
+}
+
+void App::removeBeforeAdvanceHook(FrameHandle handle) { eraseId(beforeAdvanceHooks_, handle.id); }
+
+void App::runFrame() {
+    int64_t now = clock().millis();
+    FrameEvent event{++frame_, now, frame_ == 1 ? 0 : now - lastFrameTime_};
+    lastFrameTime_ = now;
+
+    nativeUi().ensureTopLayer();
+    input().dispatchQueued();
+    timers().update(now);
+    transitions().update(now);
+    // Listeners removed by an earlier listener of this frame do not run.
+    auto listeners = frameListeners_;
+    for (auto& l : listeners) {
+        bool stillThere = std::any_of(frameListeners_.begin(), frameListeners_.end(),
+                                      [&](const auto& e) { return e.id == l.id; });
+        if (stillThere) l.fn(event);
+    }
+    // A fixed step per frame, so a headless run moves its bodies exactly the same way every time.
+    physics().step(1.0f / static_cast<float>(std::max(config_.framesPerSecond, 1)));
+    callAll(physicsHooks_);
+    network_step::poll();
+    callAll(networkHooks_);
+    // Headless runs draw on demand (screenshots) and once at start; a window draws every frame.
+    if (windowed_ ? !suspended_ : frame_ == 1) renderNow();
+}
+
+bool App::renderNow() {
+    if (!bridge::rendererOpen()) return false;
+    nativeUi().ensureTopLayer();
+    bridge::render(*stage());
+    if (!firstFrameReported_) {
+        firstFrameReported_ = true;
+        if (std::getenv("BLOOMREAP_REPORT_FIRST_FRAME")) {
+            auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kProcessStart);
+            std::cerr << "first-frame-ms " << ms.count() << std::endl;
+        }
+    }
+    return true;
+}
+
+void App::step() {
+    if (!clock().isVirtual()) {
+        pollWindowEvents();
+        runFrame();
+        return;
+    }
+    const int64_t fps = std::max(config_.framesPerSecond, 1);
+    int64_t next = headlessFrameBase_ + (headlessFrames_ + 1) * 1000 / fps;
+    advance(std::max<int64_t>(next - clock().millis(), 0));
+}
+
+bool App::runForReached() const {
+    return options_.runFor && static_cast<double>(clock().millis()) >= *options_.runFor * 1000.0;
+}
+
+void App::advance(int64_t ms) {
+    if (ms < 0) ms = 0;
+    if (!clock().isVirtual()) {
+        // Play: the real loop for that much wall time.
+        int64_t end = clock().millis() + ms;
+        int64_t frameMs = 1000 / std::max(config_.framesPerSecond, 1);
+        while (!quit_ && clock().millis() < end) {
+            int64_t frameStart = clock().millis();
+            pollWindowEvents();
+            runFrame();
+            if (runForReached()) quit(0);
+            int64_t spent = clock().millis() - frameStart;
+            if (spent < frameMs) std::this_thread::sleep_for(std::chrono::milliseconds(frameMs - spent));
+        }
+        return;
+    }
+    const int64_t fps = std::max(config_.framesPerSecond, 1);
+    const int64_t target = clock().millis() + ms;
+    while (!quit_) {
+        int64_t next = headlessFrameBase_ + (headlessFrames_ + 1) * 1000 / fps;
+        if (next > target) break;
+        int64_t step = next - clock().millis();
+        network_step::waitBeforeAdvance();
+        callAll(beforeAdvanceHooks_, step);
+        clock().advance(step);
+        ++headlessFrames_;
+        runFrame();
+        if (runForReached()) quit(0);
+    }
+    if (!quit_ && clock().millis() < target) clock().advance(target - clock().millis());
+}
+
+void App::quit(int exitCode) {
+    if (!quit_) exitCode_ = exitCode;
+    quit_ = true;
+}
+
+void App::suspend() {
+    if (suspended_) return;
+    suspended_ = true;
+    bridge::dispatchAppEvent(AppEvent{AppEvent::Type::Suspend, {}});
+}
+
+void App::resume() {
+    if (!suspended_) return;
+    suspended_ = false;
+    bridge::dispatchAppEvent(AppEvent{AppEvent::Type::Resume, {}});
+}
+
+void App::openedThroughUrl(const std::string& url) {
+    bridge::dispatchAppEvent(AppEvent{AppEvent::Type::OpenUrl, url});
+}
+
+void App::pollWindowEvents() {
+    if (!windowed_) return;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_QUIT:
+            bridge::dispatchAppEvent(AppEvent{AppEvent::Type::Exit, {}});
+            quit(0);
+            break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_MINIMIZED:
+            case SDL_WINDOWEVENT_FOCUS_LOST: suspend(); break;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_FOCUS_GAINED: resume(); break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED: bridge::handleResize(); break;
+            default: break;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            // Touches also arrive as mouse events; those are taken from the finger events below.
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            {
+                Vec2 p = bridge::windowToContent(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+                input().queueTouch(e.type == SDL_MOUSEBUTTONDOWN ? TouchPhase::Began : TouchPhase::Ended, p.x, p.y, 0);
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID || !(e.motion.state & SDL_BUTTON_LMASK)) break;
+            {
+                Vec2 p = bridge::windowToContent(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+                input().queueTouch(TouchPhase::Moved, p.x, p.y, 0);
+            }
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            int w = 0, h = 0;
+            if (SDL_Window* window = SDL_GetWindowFromID(e.tfinger.windowID)) SDL_GetWindowSize(window, &w, &h);
+            else if (SDL_Window* focused = SDL_GetMouseFocus()) SDL_GetWindowSize(focused, &w, &h);
+            Vec2 p = bridge::windowToContent(e.tfinger.x * static_cast<float>(w), e.tfinger.y * static_cast<float>(h));
+            TouchPhase phase = e.type == SDL_FINGERDOWN ? TouchPhase::Began
+                             : e.type == SDL_FINGERUP   ? TouchPhase::Ended
+                                                        : TouchPhase::Moved;
+            // Finger ids start at 1; 0 is the mouse.
+            input().queueTouch(phase, p.x, p.y, static_cast<int64_t>(e.tfinger.fingerId) + 1);
+            break;
+        }
+        default: break;
+        }
+    }
+}
+
+bool App::start(const AppConfig& config, const AppOptions& options) {
+    config_ = config;
+    options_ = options;
+    quit_ = false;
+    exitCode_ = 0;
+    if (options.headless) {
+        int64_t epochMs = options.startTime ? *options.startTime * 1000 : clock().epochMillis();
+        clock().useVirtual(epochMs);
+    }
+    headlessFrameBase_ = clock().millis();
+    headlessFrames_ = 0;
+    lastFrameTime_ = clock().millis();
+    storage().useDefaultRoots();
+    storage().setRoots(options.resources, options.documents, options.temporary);
+    if (options.seed) random().seed(*options.seed);
+    if (!options.platform.empty()) bridge::setPlatformName(options.platform);
+
+    if (options.headless) {
+        windowed_ = false;
+        if (!bridge::openOffscreen(config.contentWidth, config.contentHeight))
+            logInfo("headless run without an offscreen renderer: nothing is drawn");
+        return true;
+    }
+    windowed_ = bridge::openWindow(config.title, config.contentWidth, config.contentHeight);
+    if (!windowed_) {
+        logWarning("could not open the game window");
+        return false;
+    }
+    return true;
+}
+
+int App::run() {
+    while (!quit_) {
+        if (runForReached()) {
+            quit(0);
+            break;
+        }
+        advance(clock().isVirtual() ? 1000 : 100);
+    }
+    return exitCode_;
+}
+
+void App::finish() {
+    if (!options_.dump.empty() && !driver().writeDump(options_.dump))
+        logWarning("could not write the dump " + options_.dump.string());
+    if (!options_.screenshot.empty() && !driver().screenshot(options_.screenshot))
+        logWarning("could not write the screenshot " + options_.screenshot.string());
+    bridge::closeRenderer();
+    windowed_ = false;
+}
+
+void App::resetForTesting() {
+    frameListeners_.clear();
+    physicsHooks_.clear();
+    networkHooks_.clear();
+    beforeAdvanceHooks_.clear();
+    frame_ = 0;
+    headlessFrames_ = 0;
+    headlessFrameBase_ = clock().millis();
+    lastFrameTime_ = clock().millis();
+    quit_ = false;
+    exitCode_ = 0;
+    suspended_ = false;
+    options_ = AppOptions{};
+    options_.headless = true;
+}
+
+int runApp(const AppConfig& config, int argc, const char* const* argv, const std::function<void()>& startFunction) {
+    AppOptions options;
+    std::string error;
+    std::string program = argc > 0 ? argv[0] : "bloomreap";
+    if (!parseAppOptions(argc, argv, options, error)) {
+        if (error == "help") {
+            std::cout << appUsage(program);
+            return 0;
+        }
+        std::cerr << program << ": " << error << "\n" << appUsage(program);
+        return 2;
+    }
+    // A broken script is refused before anything starts.
+    std::vector<ScriptCommand> script;
+    if (!options.script.empty()) {
+        auto text = readFile(options.script);
+        if (!text) {
+            std::cerr << program << ": cannot read the script " << options.script << "\n";
+            return 2;
+        }
+        if (!parseScript(*text, script, error)) {
+            std::cerr << options.script.string() << ":" << error << "\n";
+            return 2;
+        }
+    }
+    App& a = app();
+    if (!a.start(config, options)) return 1;
+    if (startFunction) startFunction();
+    int code = 0;
+    if (!options.script.empty()) {
+        code = runScript(script, std::cerr);
+        if (code != 0) a.quit(code);
+        else if (!a.quitRequested() && options.headless && !options.runFor) a.quit(0);
+    }
+    int loopCode = a.run();
+    a.finish();
+    return code != 0 ? code : loopCode;
+}
+
+int runApp(const AppConfig& config, int argc, char** argv, const std::function<void()>& startFunction) {
+    return runApp(config, argc, const_cast<const char* const*>(argv), startFunction);
+}
+
+} // namespace eng

@@ -1,0 +1,14 @@
+#pragma once
+// The loop's network step: replies of finished requests become callbacks on the loop's thread.
+namespace eng::network_step {
+
+// Runs the listeners of finished requests (the frame's network step).
+void poll();
+// Headless only, before virtual time moves on: while requests are in flight, waits a little real
+// time for them, so a loopback reply arrives after the virtual time it really took, not seconds later.
+// A request that does not answer gets at most about a second of real waiting in total; after that
+// the loop runs on at full speed (so a test of a reply that never comes stays fast) until a request
+// finishes or a new one starts.
+void waitBeforeAdvance();
+
+} // namespace eng::network_step

@@ -1,0 +1,49 @@
+#include "eng/image_object.h"
+
+#include "graphics/image_cache.h"
+
+namespace eng {
+
+const char* folderName(Folder folder) {
+    switch (folder) {
+    case Folder::Resource: return "resource";
+    case Folder::Documents: return "documents";
+    case Folder::Temporary: return "temporary";
+    }
+    return "resource";
+}
+
+std::shared_ptr<ImageObject> ImageObject::create(const std::string& path, Folder folder, float x, float y) {
+    auto image = std::make_shared<ImageObject>();
+    image->path_ = path;
+    image->folder_ = folder;
+    image->file_ = storage().path(path, folder);
+    image->image_ = detail::loadImage(image->file_);
+    image->x = x;
+    image->y = y;
+    if (image->image_) {
+        image->width_ = static_cast<float>(image->image_->width);
+        image->height_ = static_cast<float>(image->image_->height);
+    }
+    return image;
+}
+
+std::shared_ptr<ImageObject> ImageObject::create(const std::string& path, Folder folder, float x, float y,
+                                                 float width, float height) {
+    auto image = create(path, folder, x, y);
+    image->width_ = width;
+    image->height_ = height;
+    return image;
+}
+
+int ImageObject::naturalWidth() const { return image_ ? image_->width : 0; }
+int ImageObject::naturalHeight() const { return image_ ? image_->height : 0; }
+
+void ImageObject::describe(Json& out) const {
+    out["image"] = path_;
+    out["folder"] = folderName(folder_);
+    if (!image_) out["missing"] = true;
+    if (!(tint == Color{255, 255, 255, 255})) out["tint"] = colorToJson(tint);
+}
+
+} // namespace eng

@@ -1,0 +1,29 @@
+#pragma once
+// Decoded pictures shared by every image object and every renderer. A picture is decoded once
+// per file; a file that changed on disk since (same name, new content) is decoded again.
+#include <SDL.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace eng::detail {
+
+struct ImageData {
+    SDL_Surface* surface = nullptr;  // ARGB8888
+    int width = 0, height = 0;
+    bool opaque = false;  // no transparent pixel: may be copied without blending
+    std::string file;
+    ImageData() = default;
+    ImageData(const ImageData&) = delete;
+    ImageData& operator=(const ImageData&) = delete;
+    ~ImageData();
+};
+
+// The decoded picture, or nullptr when the file is missing or unreadable (reported once per file).
+std::shared_ptr<const ImageData> loadImage(const std::filesystem::path& file);
+
+// Drops every decoded picture no object uses any more.
+void trimImageCache();
+
+} // namespace eng::detail

@@ -1,0 +1,172 @@
+#include "graphics/painter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "eng/image_object.h"
+#include "eng/shapes.h"
+#include "eng/text_object.h"
+#include "graphics/image_cache.h"
+#include "graphics/shape_raster.h"
+#include "text/text_raster.h"
+
+namespace eng::detail {
+
+namespace {
+
+uint8_t scaled(uint8_t channel, float alpha) {
+    return static_cast<uint8_t>(std::clamp(std::lround(channel * alpha), 0L, 255L));
+}
+
+SDL_Color withAlpha(Color c, float alpha) { return SDL_Color{c.r, c.g, c.b, scaled(c.a, alpha)}; }
+
+// Axis-aligned without mirroring: SDL's plain rectangle paths draw it exactly.
+bool isUpright(const Affine& t) { return t.b == 0 && t.c == 0 && t.a > 0 && t.d > 0; }
+
+// A rotation with a (possibly mirrored) scale and no shear: columns at right angles.
+bool isRotatedScale(const Affine& t) {
+    float dot = t.a * t.c + t.b * t.d;
+    float lengths = std::hypot(t.a, t.b) * std::hypot(t.c, t.d);
+    return std::fabs(dot) <= 1e-4f * lengths;
+}
+
+SDL_FPoint toPoint(const Affine& t, float x, float y) {
+    Vec2 p = t.apply({x, y});
+    return SDL_FPoint{p.x, p.y};
+}
+
+const float kRadiansToDegrees = 57.29577951308232f;
+
+} // namespace
+
+Painter::Painter(SDL_Renderer* renderer) : renderer_(renderer), textures_(renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) == 0) software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    // The software renderer rotates with nearest sampling four times faster than with linear.
+    textures_.setLinearScaling(!software_);
+}
+
+void Painter::draw(const DisplayObject& object, const Affine& parentToPixels, float parentAlpha, bool asCaptured) {
+    if (!object.isVisible && !asCaptured) return;
+    float alpha = asCaptured ? parentAlpha : parentAlpha * object.alpha;
+    if (alpha <= 0) return;
+    if (object.isGroup() || asCaptured) SDL_GetRendererOutputSize(renderer_, &outputWidth_, &outputHeight_);
+    Affine t = parentToPixels * object.localTransform();
+    switch (object.drawType()) {
+    case DrawType::Group:
+        for (const auto& child : static_cast<const Group&>(object).children()) draw(*child, t, alpha);
+        break;
+    case DrawType::Rect:
+    case DrawType::RoundedRect:
+    case DrawType::Circle: drawShape(static_cast<const Shape&>(object), t, alpha); break;
+    case DrawType::Image: drawImage(static_cast<const ImageObject&>(object), t, alpha); break;
+    case DrawType::Text:
+    case DrawType::EmbossedText: drawText(static_cast<const TextObject&>(object), t, alpha); break;
+    case DrawType::None: break;
+    }
+}
+
+bool Painter::onScreen(const Quad& q, const Affine& t) const {
+    Bounds b = transformBounds(t, Bounds{q.x0, q.y0, q.x1, q.y1});
+    return b.xMax > 0 && b.yMax > 0 && b.xMin < outputWidth_ && b.yMin < outputHeight_;
+}
+
+void Painter::fillRect(const Quad& q, const Affine& t, SDL_Color color) {
+    SDL_FPoint p0 = toPoint(t, q.x0, q.y0), p1 = toPoint(t, q.x1, q.y1);
+    SDL_FRect rect{p0.x, p0.y, p1.x - p0.x, p1.y - p0.y};
+    SDL_SetRenderDrawBlendMode(renderer_, color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
+    SDL_RenderFillRectF(renderer_, &rect);
+}
+
+void Painter::drawShape(const Shape& shape, const Affine& t, float alpha) {
+    Bounds box = shape.localBox();
+    if (box.empty()) return;
+    bool stroked = shape.strokeWidth > 0 && shape.stroke.a > 0;
+    if (shape.fill.a == 0 && !stroked) return;
+    float radius = 0;
+    if (shape.drawType() == DrawType::RoundedRect) radius = static_cast<const RoundedRect&>(shape).cornerRadius;
+    if (shape.drawType() == DrawType::Circle) radius = static_cast<const Circle&>(shape).radius;
+
+    Quad quad{box.xMin, box.yMin, box.xMax, box.yMax};
+    if (radius <= 0 && !stroked && isUpright(t)) {
+        if (onScreen(quad, t)) fillRect(quad, t, withAlpha(shape.fill, alpha));
+        return;
+    }
+    float half = stroked ? shape.strokeWidth / 2 : 0;
+    Quad outer{box.xMin - half, box.yMin - half, box.xMax + half, box.yMax + half};
+    if (!onScreen(outer, t)) return;
+    ShapeKey key{box.width(), box.height(), radius, stroked ? shape.strokeWidth : 0, shape.fill,
+                 stroked ? shape.stroke : Color{0, 0, 0, 0}};
+    auto raster = shapeRaster(key);
+    if (!raster) return;
+    SDL_Texture* texture = textures_.get(raster, raster->surface);
+    if (!texture) return;
+    Quad drawn{box.xMin + raster->left, box.yMin + raster->top, box.xMin + raster->left + raster->surface->w,
+               box.yMin + raster->top + raster->surface->h};
+    drawTexture(texture, drawn, t, SDL_Color{255, 255, 255, scaled(255, alpha)}, raster->opaque);
+}
+
+void Painter::drawTexture(SDL_Texture* texture, const Quad& q, const Affine& t, SDL_Color color, bool opaque) {
+    if (color.a == 0) return;
+    SDL_SetTextureBlendMode(texture, opaque && color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(texture, color.a);
+    if (isUpright(t)) {
+        SDL_FPoint p0 = toPoint(t, q.x0, q.y0), p1 = toPoint(t, q.x1, q.y1);
+        SDL_FRect dst{p0.x, p0.y, p1.x - p0.x, p1.y - p0.y};
+        SDL_RenderCopyF(renderer_, texture, nullptr, &dst);
+        return;
+    }
+    if (software_ && isRotatedScale(t)) {
+        // Rotation about the quad's centre, after an optional horizontal mirror.
+        float det = t.a * t.d - t.b * t.c;
+        bool mirrored = det < 0;
+        float angle = mirrored ? std::atan2(-t.b, -t.a) : std::atan2(t.b, t.a);
+        float w = (q.x1 - q.x0) * std::hypot(t.a, t.b), h = (q.y1 - q.y0) * std::hypot(t.c, t.d);
+        SDL_FPoint centre = toPoint(t, (q.x0 + q.x1) / 2, (q.y0 + q.y1) / 2);
+        SDL_FRect dst{centre.x - w / 2, centre.y - h / 2, w, h};
+        SDL_RenderCopyExF(renderer_, texture, nullptr, &dst, angle * kRadiansToDegrees, nullptr,
+                          mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+        return;
+    }
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture, 255);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_Vertex quad[4] = {{toPoint(t, q.x0, q.y0), color, {0, 0}},
+                          {toPoint(t, q.x1, q.y0), color, {1, 0}},
+                          {toPoint(t, q.x1, q.y1), color, {1, 1}},
+                          {toPoint(t, q.x0, q.y1), color, {0, 1}}};
+    static const int kIndices[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(renderer_, texture, quad, 4, kIndices, 6);
+}
+
+void Painter::drawImage(const ImageObject& image, const Affine& t, float alpha) {
+    const auto& data = image.imageData();
+    if (!data || image.width() == 0 || image.height() == 0) return;
+    Quad quad{0, 0, image.width(), image.height()};
+    if (!onScreen(quad, t)) return;
+    SDL_Texture* texture = textures_.get(data, data->surface);
+    if (!texture) return;
+    drawTexture(texture, quad, t, withAlpha(image.tint, alpha), data->opaque);
+}
+
+void Painter::drawText(const TextObject& text, const Affine& t, float alpha) {
+    auto draw = [&](Color ink, Vec2 offset) {
+        SDL_Color color = withAlpha(Color{255, 255, 255, ink.a}, alpha);
+        if (color.a == 0) return;
+        auto raster = text.raster(ink);
+        if (!raster || !raster->surface) return;
+        Quad quad{offset.x, offset.y, offset.x + raster->surface->w, offset.y + raster->surface->h};
+        if (!onScreen(quad, t)) return;
+        if (SDL_Texture* texture = textures_.get(raster, raster->surface)) drawTexture(texture, quad, t, color, false);
+    };
+    if (text.drawType() == DrawType::EmbossedText) {
+        const auto& embossed = static_cast<const EmbossedText&>(text);
+        draw(embossed.shadow, embossed.shadowOffset);
+        draw(embossed.highlight, embossed.highlightOffset);
+    }
+    draw(text.color, {0, 0});
+}
+
+} // namespace eng::detail

@@ -1,0 +1,52 @@
+#pragma once
+// Draws a display tree into one SDL renderer: depth first, each object with its transform to
+// pixels and its opacity multiplied down the tree.
+//
+// Pictures, texts and shapes are all drawn as textures. Upright ones are plain copies; turned
+// ones are rotated copies on the software renderer (its triangle filler is several times slower)
+// and textured triangles elsewhere, which also covers shear from unevenly scaled parents.
+#include <SDL.h>
+
+#include <vector>
+
+#include "eng/display_object.h"
+#include "graphics/texture_cache.h"
+
+namespace eng {
+class ImageObject;
+class TextObject;
+class Shape;
+}
+
+namespace eng::detail {
+
+class Painter {
+public:
+    explicit Painter(SDL_Renderer* renderer);
+
+    // Draws `object` and its children; `parentToPixels` maps the parent's space to pixels.
+    // `asCaptured` draws the object itself even when it is hidden or transparent (its children's
+    // visibility and opacity still count): capturing an object alone.
+    void draw(const DisplayObject& object, const Affine& parentToPixels, float parentAlpha, bool asCaptured = false);
+    void endFrame() { textures_.endFrame(); }
+    TextureCache& textures() { return textures_; }
+
+private:
+    struct Quad {
+        float x0, y0, x1, y1;  // local rectangle the whole texture is stretched over
+    };
+    void drawShape(const Shape& shape, const Affine& t, float alpha);
+    void drawImage(const ImageObject& image, const Affine& t, float alpha);
+    void drawText(const TextObject& text, const Affine& t, float alpha);
+    void drawTexture(SDL_Texture* texture, const Quad& quad, const Affine& t, SDL_Color color, bool opaque);
+    void fillRect(const Quad& quad, const Affine& t, SDL_Color color);
+    // False when the quad lies wholly outside the output.
+    bool onScreen(const Quad& quad, const Affine& t) const;
+
+    SDL_Renderer* renderer_;
+    TextureCache textures_;
+    bool software_ = false;
+    int outputWidth_ = 0, outputHeight_ = 0;
+};
+
+} // namespace eng::detail

@@ -1,0 +1,30 @@
+#pragma once
+// Rendered texts: a picture of a laid-out text in its colour on a transparent background.
+// Rasters are shared by key (text, font, size, wrap width, alignment, colour) and kept in a
+// bounded cache, so an unchanged text is rendered once. The colour is part of the picture rather
+// than a tint because the software renderer blits untinted pictures several times faster.
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+
+#include "eng/display_object.h"
+#include "eng/text_layout.h"
+
+namespace eng::detail {
+
+struct TextRaster {
+    SDL_Surface* surface = nullptr;  // ARGB8888, nullptr for an empty text
+    TextRaster() = default;
+    TextRaster(const TextRaster&) = delete;
+    TextRaster& operator=(const TextRaster&) = delete;
+    ~TextRaster();
+};
+
+// The key of a text's layout (everything but the colour).
+std::string textKey(std::string_view text, const TextStyle& style);
+// The cached raster of a layout in a colour (its alpha is ignored), rendered when missing.
+std::shared_ptr<const TextRaster> rasterText(const std::string& layoutKey, const TextLayout& layout,
+                                             const TextStyle& style, Color color);
+
+} // namespace eng::detail

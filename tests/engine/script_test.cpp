@@ -1,0 +1,182 @@
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine_fixture.h"
+#include "eng/script.h"
+#include "eng/storage.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(ScriptParse, EveryCommandWithItsArguments) {
+    std::vector<eng::ScriptCommand> commands;
+    std::string error;
+    const std::string source =
+        "# a comment\n\nwait 500\ntap 320 568.5\ntap-image play/btn 1.png\ntouch moved 1 2\nalert 2\n"
+        "expect-text 读取中\nexpect-image Default@2x.png\nexpect-alert 通信错误\nexpect-scene play\r\n"
+        "suspend\nresume\nopen-url bloomreap://x?solt=1\nshot /tmp/a.png\ndump /tmp/a.json\nquit\n";
+    ASSERT_TRUE(eng::parseScript(source, commands, error)) << error;
+    ASSERT_EQ(commands.size(), 15u);
+    EXPECT_EQ(commands[0].line, 3);
+    EXPECT_EQ(commands[2].args, (std::vector<std::string>{"play/btn 1.png"}));  // the rest of the line
+    EXPECT_EQ(commands[3].args, (std::vector<std::string>{"moved", "1", "2"}));
+    EXPECT_EQ(commands[8].args, (std::vector<std::string>{"play"}));  // without the CR
+}
+
+TEST(ScriptParse, BadLinesAreReportedWithTheirNumber) {
+    struct Case {
+        const char* source;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"wait 10\n\njump 3 4\n", "3: unknown command \"jump\""},
+        {"wait soon\n", "1: wait needs one whole number"},
+        {"wait -5\n", "1: wait needs one whole number"},
+        {"tap 1\n", "1: tap needs X Y"},
+        {"touch pressed 1 2\n", "1: touch needs"},
+        {"quit now\n", "1: quit takes no arguments"},
+        {"# x\nexpect-text\n", "2: expect-text needs an argument"},
+    };
+    for (const Case& c : cases) {
+        std::vector<eng::ScriptCommand> commands;
+        std::string error;
+        EXPECT_FALSE(eng::parseScript(c.source, commands, error)) << c.source;
+        EXPECT_EQ(error.rfind(c.expected, 0), 0u) << error;
+    }
+}
+
+class RunAppTest : public EngineTest {
+protected:
+    fs::path dir;
+    void SetUp() override {
+        EngineTest::SetUp();
+        dir = fs::temp_directory_path() / ("bloomreap-runapp-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        fs::remove_all(dir);
+        EngineTest::TearDown();
+    }
+    fs::path write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name) << text;
+        return dir / name;
+    }
+    int run(std::vector<std::string> args, std::string* err = nullptr) {
+        std::vector<std::string> all = {"bloomreap", "--headless", "--documents", (dir / "docs").string(),
+                                        "--temporary", (dir / "tmp").string()};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<const char*> argv;
+        for (auto& a : all) argv.push_back(a.c_str());
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        int code = eng::runApp(eng::AppConfig{}, static_cast<int>(argv.size()), argv.data(), [] {
+            // A tiny game: one scene with a tappable square that opens an alert.
+            eng::scenes().registerScene("home", [] {
+                struct Home : eng::Scene {
+                    void create(const eng::SceneEvent&) override {
+                        auto r = eng::RectShape::create(100, 100, 100, 100);
+                        r->name = "square";
+                        view()->insert(r);
+                        eng::input().addTapListener(r, [](const eng::TapEvent&) {
+                            eng::nativeUi().showAlert("hello", "tapped", {"OK", "Again"});
+                            return true;
+                        });
+                    }
+                };
+                return std::make_unique<Home>();
+            });
+            eng::scenes().gotoScene("home");
+        });
+        testing::internal::GetCapturedStdout();
+        std::string captured = testing::internal::GetCapturedStderr();
+        if (err) *err = captured;
+        return code;
+    }
+};
+
+TEST_F(RunAppTest, ScriptDrivesTheAppAndDumpsAtExit) {
+    auto script = write("ok.txt",
+                        "expect-scene home\ntap 150 150\nexpect-alert tapped\nalert 1\nwait 1000\n"
+                        "dump " + (dir / "mid.json").string() + "\n");
+    std::string err;
+    EXPECT_EQ(run({"--script", script.string(), "--dump", (dir / "end.json").string(), "--start-time", "1700000000"},
+                  &err),
+              0)
+        << err;
+    auto mid = eng::readFile(dir / "mid.json");
+    auto end = eng::readFile(dir / "end.json");
+    ASSERT_TRUE(mid && end);
+    auto json = eng::parseJson(*end);
+    ASSERT_TRUE(json);
+    EXPECT_EQ((*json)["scene"], "home");
+    EXPECT_TRUE((*json)["overlay"].is_null());
+    EXPECT_TRUE((*json)["alerts"].empty());
+    EXPECT_EQ((*json)["epochSeconds"], 1700000001);
+    EXPECT_TRUE(fs::is_directory(dir / "docs"));
+}
+
+TEST_F(RunAppTest, FailedExpectationPrintsTheLineAndExitsNonZero) {
+    auto script = write("fail.txt", "wait 10\n# comment\nexpect-text 不在这里\nquit\n");
+    std::string err;
+    EXPECT_EQ(run({"--script", script.string()}, &err), 1);
+    EXPECT_NE(err.find("line 3: expect-text 不在这里"), std::string::npos) << err;
+}
+
+TEST_F(RunAppTest, AlertCommandFailsWhenNoneIsOpen) {
+    auto script = write("alert.txt", "alert 1\n");
+    std::string err;
+    EXPECT_EQ(run({"--script", script.string()}, &err), 1);
+    EXPECT_NE(err.find("line 1: alert 1: no alert is open"), std::string::npos) << err;
+}
+
+TEST_F(RunAppTest, UnknownCommandStopsBeforeAnythingRuns) {
+    auto script = write("bad.txt", "dump " + (dir / "never.json").string() + "\nfly 3\n");
+    std::string err;
+    EXPECT_EQ(run({"--script", script.string()}, &err), 2);
+    EXPECT_NE(err.find(":2: unknown command \"fly\""), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(dir / "never.json"));
+}
+
+TEST_F(RunAppTest, UnknownOrMalformedOptionsGiveUsageAndCodeTwo) {
+    for (std::vector<std::string> args : {std::vector<std::string>{"--fly"}, {"--seed", "x"}, {"--run-for"},
+                                          {"--start-time", "-1"}}) {
+        std::string err;
+        EXPECT_EQ(run(args, &err), 2) << args[0];
+        EXPECT_NE(err.find("usage:"), std::string::npos);
+    }
+}
+
+TEST_F(RunAppTest, RunForStopsAtThatVirtualTime) {
+    std::string err;
+    EXPECT_EQ(run({"--run-for", "2.5", "--dump", (dir / "d.json").string()}, &err), 0) << err;
+    auto json = eng::parseJson(*eng::readFile(dir / "d.json"));
+    EXPECT_EQ((*json)["time"], 2500);
+}
+
+TEST_F(RunAppTest, DumpDescribesTheTree) {
+    std::string err;
+    EXPECT_EQ(run({"--run-for", "0.1", "--dump", (dir / "d.json").string()}, &err), 0) << err;
+    auto json = eng::parseJson(*eng::readFile(dir / "d.json"));
+    ASSERT_TRUE(json);
+    const eng::Json& tree = (*json)["tree"];
+    EXPECT_EQ(tree["kind"], "group");
+    // stage → scenes layer → the scene's view → the square
+    const eng::Json& layer = tree["children"][0];
+    EXPECT_EQ(layer["name"], "scenes");
+    const eng::Json& square = layer["children"][0]["children"][0];
+    EXPECT_EQ(square["kind"], "rect");
+    EXPECT_EQ(square["name"], "square");
+    for (const char* key : {"x", "y", "width", "height", "alpha", "visible", "bounds"})
+        EXPECT_TRUE(square.contains(key)) << key;
+    EXPECT_EQ(square["x"], 100);
+    EXPECT_EQ(square["width"], 100);
+    EXPECT_EQ(square["bounds"]["xMax"], 200);
+    EXPECT_EQ(tree["children"].back()["name"], "native-ui");
+}
+
+} // namespace

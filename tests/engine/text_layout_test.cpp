@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "eng/text_layout.h"
+
+namespace {
+
+using eng::FontFace;
+using eng::TextAlign;
+using eng::TextStyle;
+
+std::vector<std::string> lineTexts(const eng::TextLayout& layout) {
+    std::vector<std::string> out;
+    for (const auto& line : layout.lines) out.push_back(line.text);
+    return out;
+}
+
+TextStyle wrapped(float width, float size = 20, TextAlign align = TextAlign::Left) {
+    return TextStyle{FontFace::Regular, size, width, align};
+}
+
+TEST(TextLayout, FontsAreFound) {
+    ASSERT_TRUE(eng::findFontFile(FontFace::Regular).has_value());
+    ASSERT_TRUE(eng::findFontFile(FontFace::Bold).has_value());
+    EXPECT_NE(eng::findFontFile(FontFace::Regular)->file, eng::findFontFile(FontFace::Bold)->file);
+    // Chinese glyphs are full width: one em each.
+    EXPECT_NEAR(eng::measureTextWidth("经验值", FontFace::Regular, 20), 60, 1.5);
+    EXPECT_GT(eng::measureTextWidth("经验值", FontFace::Bold, 20), 0);
+}
+
+TEST(TextLayout, LineBreaking) {
+    const float hello = eng::measureTextWidth("hello", FontFace::Regular, 20);
+    const float helloWorld = eng::measureTextWidth("hello world", FontFace::Regular, 20);
+    struct Case {
+        const char* name;
+        std::string text;
+        float wrap;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"chinese breaks between any characters", "一二三四五六七", 65, {"一二三", "四五六", "七"}},
+        {"latin breaks at spaces, the blank is dropped", "hello world", helloWorld - 1, {"hello", "world"}},
+        {"a line that fits stays whole", "hello world", helloWorld + 1, {"hello world"}},
+        {"latin next to chinese may break there", "一二hello", 50, {"一二", "hello"}},
+        {"closing punctuation stays with its character", "一二三。", 65, {"一二", "三。"}},
+        {"opening punctuation stays with the next one", "一二「三", 65, {"一二", "「三"}},
+        {"a word wider than the line is cut", "abcdefghijklmnopqrstuvwxyz", hello, {}},
+        {"line breaks without wrapping", "第一行\n\n第三行", 0, {"第一行", "", "第三行"}},
+        {"line breaks and wrapping together", "一二三四\n五", 45, {"一二", "三四", "五"}},
+        {"no wrapping keeps one long line", "一二三四五六七八九十一二三四五六七八九十", 0,
+         {"一二三四五六七八九十一二三四五六七八九十"}},
+        {"leading blanks of a paragraph are kept", "  ab", 200, {"  ab"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        eng::TextLayout layout = eng::layoutText(c.text, wrapped(c.wrap));
+        if (c.lines.empty()) {
+            ASSERT_GT(layout.lines.size(), 2u);
+            std::string joined;
+            for (const auto& line : layout.lines) {
+                EXPECT_LE(line.width, c.wrap);
+                joined += line.text;
+            }
+            EXPECT_EQ(joined, c.text);
+        } else {
+            EXPECT_EQ(lineTexts(layout), c.lines);
+        }
+    }
+}
+
+TEST(TextLayout, BoxSizeAndAlignment) {
+    eng::TextLayout single = eng::layoutText("发推特", TextStyle{FontFace::Bold, 20});
+    EXPECT_NEAR(single.width, eng::measureTextWidth("发推特", FontFace::Bold, 20), 0.01);
+    EXPECT_GT(single.height, 20);
+    EXPECT_EQ(single.lines.size(), 1u);
+
+    eng::TextLayout three = eng::layoutText("a\nb\nc", TextStyle{});
+    EXPECT_EQ(three.lines.size(), 3u);
+    EXPECT_NEAR(three.height, 2 * three.lineHeight + single.height * 24 / 20, 2);
+    EXPECT_FLOAT_EQ(three.lines[2].y, 2 * three.lineHeight);
+
+    // A wrapped text's box is its wrap width; its lines are aligned inside it.
+    for (TextAlign align : {TextAlign::Left, TextAlign::Center, TextAlign::Right}) {
+        eng::TextLayout layout = eng::layoutText("经验值2倍中\n还有 1:05", wrapped(100, 16, align));
+        ASSERT_EQ(layout.lines.size(), 2u);
+        EXPECT_FLOAT_EQ(layout.width, 100);
+        for (const auto& line : layout.lines) {
+            float expected = align == TextAlign::Left ? 0 : align == TextAlign::Center ? std::floor((100 - line.width) / 2)
+                                                                                       : 100 - line.width;
+            EXPECT_FLOAT_EQ(line.x, expected);
+        }
+    }
+}
+
+TEST(TextLayout, ControlCharactersTakeNoRoomButBlanksDo) {
+    std::string label("发推特\000               ", 3 * 3 + 1 + 15);
+    eng::TextLayout withNul = eng::layoutText(label, wrapped(100, 15, TextAlign::Center));
+    eng::TextLayout without = eng::layoutText("发推特               ", wrapped(100, 15, TextAlign::Center));
+    ASSERT_EQ(withNul.lines.size(), 1u);
+    EXPECT_EQ(withNul.lines[0].text, without.lines[0].text);
+    EXPECT_FLOAT_EQ(withNul.lines[0].x, without.lines[0].x);
+    // Trailing blanks that fit shift a centred line to the left.
+    eng::TextLayout bare = eng::layoutText("发推特", wrapped(100, 15, TextAlign::Center));
+    EXPECT_LT(withNul.lines[0].x, bare.lines[0].x);
+
+    EXPECT_EQ(eng::splitUtf8("第3章\n").size(), 4u);
+    EXPECT_EQ(eng::splitUtf8("\xE7\xAC").size(), 2u);  // a cut-off character: each byte alone
+}
+
+} // namespace

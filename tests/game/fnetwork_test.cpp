@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include "Model/user_model.h"
+#include "Module/main_config/main_config.h"
+#include "Module/network/MultipartFormData.h"
+#include "Module/network/fnetwork.h"
+#include "net_support.h"
+#include "test_support.h"
+
+namespace {
+
+class RequestClient : public ::testing::Test {
+protected:
+    void SetUp() override { eng::clock().useVirtual(1'700'000'000'000); }
+    void TearDown() override {
+        client.cancelAll();
+        fnetwork().cancelAll();
+        eng::http().cancelAll();
+        eng::timers().cancelAll();
+        eng::clock().useReal();
+    }
+    TempFolders folders;
+    int giveUps = 0;
+    FNetwork client{[this] { ++giveUps; }};
+};
+
+struct Calls {
+    int count = 0;
+    int64_t atMillis = -1;
+    eng::HttpResponse last;
+};
+
+NetworkListener recorder(Calls& calls) {
+    return [&calls](const eng::HttpResponse& event) {
+        ++calls.count;
+        calls.atMillis = eng::clock().millis();
+        calls.last = event;
+    };
+}
+
+} // namespace
+
+TEST_F(RequestClient, SendsTheExampleBodyByteForByte) {
+    RawServer server([](int) { return RawServer::Decision{RawServer::Action::Reply, RawServer::httpReply(200, "{}")}; });
+    Calls calls;
+    client.request(server.url(), "POST", recorder(calls), {{"token", "t"}, {"uid", 7}});
+    runFrames(2000, [&] { return calls.count > 0; });
+    ASSERT_EQ(calls.count, 1);
+
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const std::string& raw = requests[0];
+    size_t headEnd = raw.find("\r\n\r\n");
+    std::string head = raw.substr(0, headEnd), body = raw.substr(headEnd + 4);
+    EXPECT_EQ(head.rfind("POST /side/bloomreap/raw HTTP/1.1\r\n", 0), 0u) << head;
+    size_t at = head.find("boundary=MPFD-");
+    ASSERT_NE(at, std::string::npos) << head;
+    std::string boundary = head.substr(at + 9, 45);
+    std::string expected = "\r\n\r\n--" + boundary + "\r\nContent-Disposition: form-data; name=\"token\"\r\n\r\nt\r\n--" +
+                           boundary + "\r\nContent-Disposition: form-data; name=\"uid\"\r\n\r\n7\r\n--" + boundary +
+                           "--\r\n";
+    EXPECT_EQ(body, expected);
+    EXPECT_NE((head + "\r\n").find("Content-Length: " + std::to_string(expected.size()) + "\r\n"), std::string::npos) << head;
+    EXPECT_NE(head.find("MIME-Version: 1.0\r\n"), std::string::npos) << head;
+}
+
+TEST_F(RequestClient, StatusFailuresAreRetriedEverySixSeconds) {
+    StubServer server([](const SeenRequest&, int n, httplib::Response& res) {
+        if (n < 9) {
+            res.status = 500;
+            res.set_content("oops", "text/plain");
+        } else {
+            res.set_content(R"({"result":true})", "application/json");
+        }
+    });
+    Calls calls;
+    const int64_t start = eng::clock().millis();
+    client.request(server.base() + "user/init.php", "POST", recorder(calls), {{"uid", 1}});
+    runFrames(120'000, [&] { return calls.count > 0; });
+    runFrames(10'000);  // nothing more may happen
+    EXPECT_EQ(calls.count, 1);
+    EXPECT_EQ(server.count("/side/bloomreap/user/init.php"), 10u);
+    EXPECT_EQ(calls.last.status, 200);
+    // Nine pauses of six seconds, plus the frames the replies took.
+    EXPECT_GE(calls.atMillis - start, 54'000);
+    EXPECT_LT(calls.atMillis - start, 55'000);
+    EXPECT_EQ(giveUps, 0);
+    // Every attempt carried the same fields in a fresh body.
+    for (auto& seen : server.requests()) EXPECT_EQ(seen.fields.find("uid")->second, "1");
+}
+
+TEST_F(RequestClient, TheTenthStatusFailureGivesUp) {
+    StubServer server([](const SeenRequest&, int, httplib::Response& res) { res.status = 503; });
+    Calls calls;
+    client.request(server.base() + "user/init.php", "POST", recorder(calls), {{"uid", 1}});
+    runFrames(200'000);
+    EXPECT_EQ(calls.count, 0);
+    EXPECT_EQ(giveUps, 1);
+    EXPECT_EQ(server.count("/side/bloomreap/user/init.php"), 10u);
+    EXPECT_EQ(client.inFlight(), 0u);
+}
+
+TEST_F(RequestClient, NinetyNineTransportFailuresThenSuccess) {
+    RawServer server([](int n) {
+        if (n < 99) return RawServer::Decision{RawServer::Action::Drop, {}};
+        return RawServer::Decision{RawServer::Action::Reply, RawServer::httpReply(200, R"({"result":true})")};
+    });
+    Calls calls;
+    const int64_t start = eng::clock().millis();
+    client.request(server.url(), "POST", recorder(calls), {{"a", "b"}});
+    runFrames(60'000, [&] { return calls.count > 0; });
+    EXPECT_EQ(calls.count, 1);
+    EXPECT_EQ(server.connections(), 100);
+    EXPECT_EQ(giveUps, 0);
+    EXPECT_GE(calls.atMillis - start, 99 * 50);  // one 50 ms pause after each failure
+}
+
+TEST_F(RequestClient, TheHundredthTransportFailureGivesUpAndTheListenerIsNeverCalled) {
+    RawServer server([](int) { return RawServer::Decision{RawServer::Action::Drop, {}}; });
+    Calls calls;
+    client.request(server.url(), "POST", recorder(calls));
+    runFrames(60'000);
+    EXPECT_EQ(calls.count, 0);
+    EXPECT_EQ(giveUps, 1);
+    EXPECT_EQ(server.connections(), 100);
+}
+
+TEST_F(RequestClient, AReplyThatNeverComesIsCancelledAfterThirtySecondsAndTriedAgain) {
+    RawServer server([](int n) {
+        if (n == 0) return RawServer::Decision{RawServer::Action::Hold, {}};
+        return RawServer::Decision{RawServer::Action::Reply, RawServer::httpReply(200, "{}")};
+    });
+    Calls calls;
+    const int64_t start = eng::clock().millis();
+    client.request(server.url(), "POST", recorder(calls));
+    runFrames(40'000, [&] { return calls.count > 0; }, /*capMs=*/1);
+    EXPECT_EQ(calls.count, 1);
+    EXPECT_EQ(server.connections(), 2);
+    EXPECT_GE(calls.atMillis - start, 30'000);
+}
+
+TEST_F(RequestClient, AReplyThatIsNotJsonStillReachesTheListener) {
+    StubServer server([](const SeenRequest&, int, httplib::Response& res) { res.set_content("<html>hi", "text/html"); });
+    Calls calls;
+    client.request(server.base() + "x", "POST", recorder(calls), {{"uid", 1}});
+    runFrames(5000, [&] { return calls.count > 0; });
+    ASSERT_EQ(calls.count, 1);
+    EXPECT_FALSE(calls.last.isError);
+    EXPECT_EQ(calls.last.response, "<html>hi");
+}
+
+TEST_F(RequestClient, ForcedLogoutWinsOverRemotePopup) {
+    StubServer server;
+    const std::string popup = server.base() + "popup/description.php";
+    server.setReply([popup](const SeenRequest& seen, int, httplib::Response& res) {
+        if (seen.path == "/side/bloomreap/x") res.set_content(eng::Json{{"forced_logout", true}, {"remote_popup", popup}}.dump(), "application/json");
+        else res.set_content("[]", "application/json");
+    });
+    int logouts = 0;
+    auto onLogout = makeListener([&](const Event& e) { logouts += e.name == "user_model-logout"; });
+    user_model().addEventListener(onLogout);
+    Calls calls;
+    client.request(server.base() + "x", "POST", recorder(calls), {{"uid", 1}});
+    runFrames(5000, [&] { return calls.count > 0; });
+    runFrames(2000);
+    user_model().removeEventListener(onLogout);
+    EXPECT_EQ(calls.count, 1);
+    EXPECT_EQ(logouts, 1);
+    EXPECT_EQ(server.count("/side/bloomreap/popup/description.php"), 0u);
+}
+
+TEST_F(RequestClient, RemotePopupIsFetchedAfterTheListener) {
+    StubServer server;
+    const std::string popup = server.base() + "popup/description.php";
+    server.setReply([popup](const SeenRequest& seen, int, httplib::Response& res) {
+        if (seen.path == "/side/bloomreap/x") res.set_content(eng::Json{{"remote_popup", popup}, {"ads_type", "banner"}}.dump(), "application/json");
+        else res.set_content("[]", "application/json");
+    });
+    int logouts = 0;
+    auto onLogout = makeListener([&](const Event&) { ++logouts; });
+    user_model().addEventListener(onLogout);
+    Calls calls;
+    client.request(
+        server.base() + "x", "POST",
+        [&](const eng::HttpResponse& event) {
+            recorder(calls)(event);
+            EXPECT_EQ(server.count("/side/bloomreap/popup/description.php"), 0u);  // listener first
+        },
+        {{"uid", 1}});
+    runFrames(5000, [&] { return server.count("/side/bloomreap/popup/description.php") > 0; });
+    user_model().removeEventListener(onLogout);
+    EXPECT_EQ(calls.count, 1);
+    EXPECT_EQ(logouts, 0);
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    const SeenRequest& popupRequest = requests[1];
+    EXPECT_EQ(popupRequest.method, "POST");
+    EXPECT_EQ(popupRequest.fields.find("width")->second, "640");
+    EXPECT_EQ(popupRequest.fields.find("height")->second, MultipartFormData::fieldText(g::H));
+    EXPECT_TRUE(popupRequest.fields.count("platform"));
+    EXPECT_FALSE(popupRequest.contentLength.empty());
+}
+
+TEST_F(RequestClient, ALaterRequestToTheSameUrlResetsTheSharedCounts) {
+    StubServer server([](const SeenRequest&, int n, httplib::Response& res) {
+        if (n < 14) res.status = 500;  // the first request fails 5 times, the second joins after that
+        else res.set_content("{}", "application/json");
+    });
+    Calls first, second;
+    client.request(server.base() + "same", "POST", recorder(first), {{"n", 1}});
+    runFrames(4 * 6000 + 500);  // five failures of the first
+    client.request(server.base() + "same", "POST", recorder(second), {{"n", 2}});
+    runFrames(200'000, [&] { return first.count && second.count; });
+    // Without the reset the first would have reached ten failures and given up.
+    EXPECT_EQ(first.count, 1);
+    EXPECT_EQ(second.count, 1);
+    EXPECT_EQ(giveUps, 0);
+}
+
+TEST(RequestClientDeathTest, AListenerMustBeGiven) {
+    EXPECT_DEATH(fnetwork().request("http://127.0.0.1:1/", "POST", nullptr), "Error: Not found Listener ");
+}

@@ -1,0 +1,322 @@
+// Album, shop, digits, tutorial pages and the advert frames.
+#include <cmath>
+#include <string>
+
+#include "catalog.h"
+#include "paint.h"
+#include "scene.h"
+
+namespace assetgen {
+namespace {
+
+TextStyle outlined(double px, Rgb outline) {
+    TextStyle st;
+    st.px = px;
+    st.fill = pal::white;
+    st.outline = outline;
+    st.outlineWidth = px * 0.12;
+    return st;
+}
+
+// ---- album ----
+
+void albumBackground(cairo_t* cr, int w, int h) {
+    drawPastelBackdrop(cr, w, h, 21);
+    // bookshelf stripes behind the grid
+    for (double y = 160; y < h - 200; y += 430) {
+        roundedRect(cr, 0, y + 380, w, 18, 6);
+        setColor(cr, hex(0xe8c6b0, 0.6));
+        cairo_fill(cr);
+    }
+}
+
+// A cell 300 x 410: the chapter picture (282 x 352 at 0.47) covers its middle when shown.
+void albumCell(cairo_t* cr, int w, int h) {
+    roundedRect(cr, 6, 10, w - 12, h - 14, 24);
+    setColor(cr, hex(0xb08368, 0.25));
+    cairo_fill(cr);
+    roundedRect(cr, 4, 4, w - 12, h - 14, 24);
+    setColor(cr, hex(0xfffaf2));
+    cairo_fill_preserve(cr);
+    setColor(cr, hex(0xf4b6c8));
+    cairo_set_line_width(cr, 5);
+    cairo_stroke(cr);
+    // what a closed cell shows: a sealed envelope of petals
+    const double cx = w / 2.0 - 4, cy = h / 2.0;
+    roundedRect(cr, cx - 141, cy - 176, 282, 352, 10);
+    setColor(cr, hex(0xffe6ee));
+    cairo_fill(cr);
+    for (int i = 0; i < 6; ++i) {
+        const double a = i * M_PI / 3;
+        cairo_push_group(cr);
+        flower(cr, i + 1, cx + std::cos(a) * 80, cy + std::sin(a) * 95, 26, i * 20);
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, 0.45);
+    }
+    cairo_arc(cr, cx, cy, 46, 0, 2 * M_PI);
+    setColor(cr, pal::white);
+    cairo_fill(cr);
+    heartPath(cr, cx, cy + 2, 50);
+    setColor(cr, hex(0xffb3c8));
+    cairo_fill(cr);
+}
+
+void titlePlate(cairo_t* cr, int w, int h) {
+    // ribbon with folded ends
+    for (int s = -1; s <= 1; s += 2) {
+        const double ex = s < 0 ? 0 : w;
+        cairo_move_to(cr, ex, 10);
+        cairo_line_to(cr, ex - s * 30, 10);
+        cairo_line_to(cr, ex - s * 30, h - 4);
+        cairo_line_to(cr, ex, h - 4);
+        cairo_line_to(cr, ex - s * 12, (h + 6) / 2.0);
+        cairo_close_path(cr);
+        setColor(cr, hex(0xe98aa6));
+        cairo_fill(cr);
+    }
+    roundedRect(cr, 18, 2, w - 36, h - 10, 12);
+    setColor(cr, hex(0xff9fb8));
+    cairo_fill_preserve(cr);
+    setColor(cr, pal::white);
+    cairo_set_line_width(cr, 3);
+    cairo_stroke(cr);
+}
+
+void lockedTitle(cairo_t* cr, int w, int h) {
+    // a JPEG over the title plate: grey ribbon reading "not yet open"
+    setColor(cr, hex(0xfffaf2));
+    cairo_paint(cr);
+    roundedRect(cr, 4, 4, w - 8, h - 8, 12);
+    setColor(cr, hex(0xc9bfc6));
+    cairo_fill(cr);
+    // padlock
+    roundedRect(cr, 28, h / 2.0 - 8, 28, 22, 5);
+    setColor(cr, pal::white);
+    cairo_fill(cr);
+    cairo_arc(cr, 42, h / 2.0 - 8, 9, M_PI, 2 * M_PI);
+    cairo_set_line_width(cr, 4);
+    cairo_stroke(cr);
+    text(cr, "尚未开放", w / 2.0 + 14, h / 2.0, outlined(26, hex(0x8a7f88)));
+}
+
+// Album footer: the back area covers its left part (30 % of the width plus 50 = 242 units).
+void albumFooter(cairo_t* cr, int w, int h) {
+    roundedRect(cr, 0, 8, w, h - 8, 18);
+    setColor(cr, hex(0xfff3f6, 0.95));
+    cairo_fill_preserve(cr);
+    setColor(cr, hex(0xf4b6c8));
+    cairo_set_line_width(cr, 3);
+    cairo_stroke(cr);
+    button(cr, 6, 4, 230, h - 8, "", ButtonStyle{hex(0xb9a3e8), {}, 22, 7, pal::white, {}, 30});
+    cairo_move_to(cr, 34, 50);
+    cairo_line_to(cr, 60, 28);
+    cairo_line_to(cr, 60, 72);
+    cairo_close_path(cr);
+    setColor(cr, pal::white);
+    cairo_fill(cr);
+    text(cr, "回家", 144, 50, outlined(32, hex(0x6f58b0)));
+    TextStyle st;
+    st.px = 30;
+    st.fill = hex(0xe0608a);
+    st.outline = pal::white;
+    st.outlineWidth = 4;
+    text(cr, "故事相册", 440, 54, st);
+    flower(cr, 1, 330, 54, 18, 0);
+    flower(cr, 6, 550, 54, 16, 0);
+}
+
+// ---- shop ----
+
+// Card 560 x 720. The back area is 150 x 80, centred 110 in from the right and 90 up from the bottom.
+void shopCard(cairo_t* cr, int w, int h) {
+    paperPanel(cr, 6, 40, w - 12, h - 46, 36);
+    roundedRect(cr, w / 2.0 - 150, 8, 300, 70, 35);
+    setColor(cr, hex(0xffc46b));
+    cairo_fill_preserve(cr);
+    setColor(cr, pal::white);
+    cairo_set_line_width(cr, 5);
+    cairo_stroke(cr);
+    text(cr, "爱心商店", w / 2.0, 43, outlined(34, hex(0xc07a20)));
+    fillHeart(cr, w / 2.0, 210, 140, hex(0xff7fa3));
+    sparkle(cr, w / 2.0 + 90, 150, 18, hex(0xffe27a));
+    sparkle(cr, w / 2.0 - 95, 250, 12, hex(0xffe27a));
+    TextStyle st;
+    st.px = 26;
+    st.fill = pal::ink;
+    st.wrapWidth = w - 100;
+    text(cr, "回复之心能让花田立刻开满花。\n试试下面的推荐，领取回复之心吧！", w / 2.0, 340, st);
+    // the painted back button under the back area
+    button(cr, w - 110 - 75, h - 90 - 38, 150, 76, "返回",
+           ButtonStyle{hex(0xb9a3e8), {}, 30, 7, pal::white, {}, 30});
+}
+
+// The reward row 520 x 150: icon on the left (loaded from the net), title, then the label at the right.
+void rewardRow(cairo_t* cr, int w, int h) {
+    setColor(cr, hex(0xfffaf2));
+    cairo_paint(cr);
+    roundedRect(cr, 3, 3, w - 6, h - 6, 22);
+    setColor(cr, hex(0xffeef3));
+    cairo_fill_preserve(cr);
+    setColor(cr, hex(0xf4b6c8));
+    cairo_set_line_width(cr, 4);
+    cairo_stroke(cr);
+    roundedRect(cr, 20, 25, 100, 100, 20);  // where the app's icon appears
+    setColor(cr, pal::white);
+    cairo_fill(cr);
+    fillStar(cr, 70, 75, 26, hex(0xffe27a));
+    button(cr, w - 190, 32, 172, 92, "", ButtonStyle{hex(0xff9fb8), {}, 24, 7, pal::white, {}, 28});
+}
+
+// ---- digits ----
+
+void digit(cairo_t* cr, int w, int h, int d, double px, Rgb fill, Rgb outline) {
+    TextStyle st;
+    st.px = px;
+    st.fill = fill;
+    st.outline = outline;
+    st.outlineWidth = px * 0.13;
+    text(cr, std::to_string(d), w / 2.0, h / 2.0, st);
+}
+
+// ---- tutorial ----
+
+// A speech bubble whose tail points down to the footer button it names (tip at tailX, bottom edge).
+void bubble(cairo_t* cr, int w, int h, double tailX, const std::string& title, const std::string& body) {
+    const double bottom = h - 44;
+    cairo_move_to(cr, tailX - 26, bottom - 6);
+    cairo_line_to(cr, tailX, h - 4);
+    cairo_line_to(cr, tailX + 26, bottom - 6);
+    cairo_close_path(cr);
+    setColor(cr, hex(0xf27ea0));
+    cairo_fill(cr);
+    paperPanel(cr, 8, 8, w - 16, bottom - 8, 30);
+    roundedRect(cr, 30, 22, w - 60, 56, 28);
+    setColor(cr, hex(0xff9fb8));
+    cairo_fill(cr);
+    text(cr, title, w / 2.0, 50, outlined(30, hex(0xc0406a)));
+    TextStyle st;
+    st.px = 27;
+    st.fill = pal::inkDark;
+    st.wrapWidth = w - 70;
+    st.lineSpacing = 1.1;
+    text(cr, body, w / 2.0, (bottom + 90) / 2.0, st);
+}
+
+void tutorialPage(cairo_t* cr, int w, int h, int page) {
+    switch (page) {
+        case 1:  // home screen: go to the field (button 148-311, page centred at x 220)
+            bubble(cr, w, h, 230 - 20, "欢迎来到花园！",
+                   "要培育小蕾，先得收集花朵。\n点下面的「去采花」，\n到花田去看看吧！");
+            break;
+        case 3:  // field: back home (button 0-213)
+            bubble(cr, w, h, 100 - 20, "收集到花了！",
+                   "花会慢慢再长出来。\n点下面的「回家」，\n带着花回去找小蕾吧！");
+            break;
+        default:  // 4, home screen: raise (button 0-148)
+            bubble(cr, w, h, 74 - 20, "用花培育小蕾",
+                   "点下面的「用花养育」，\n每点一次用掉一朵花，\n小蕾就会长大一点！");
+            break;
+    }
+}
+
+// Page 2 lies over the field without a veil: a plain hint above the footer.
+void tutorialField(cairo_t* cr, int w, int h) {
+    roundedRect(cr, 6, 6, w - 12, h - 12, (h - 12) / 2.0);
+    setColor(cr, hex(0xffffff, 0.92));
+    cairo_fill_preserve(cr);
+    setColor(cr, hex(0xf27ea0));
+    cairo_set_line_width(cr, 5);
+    cairo_stroke(cr);
+    // a finger touching a flower
+    flower(cr, 1, 62, h / 2.0, 26, 0);
+    cairo_arc(cr, 84, h / 2.0 + 18, 12, 0, 2 * M_PI);
+    setColor(cr, hex(0xffe9dc));
+    cairo_fill_preserve(cr);
+    setColor(cr, hex(0xd9a08c));
+    cairo_set_line_width(cr, 2.5);
+    cairo_stroke(cr);
+    TextStyle st;
+    st.px = 28;
+    st.fill = pal::inkDark;
+    text(cr, "摸一摸飘动的花，就能收集它！", w / 2.0 + 40, h / 2.0, st);
+}
+
+// ---- adverts ----
+
+// Interstitial frame, centred on the screen; its web view (600 x 500) sits 75 below the centre.
+void adFrame(cairo_t* cr, int w, int h) {
+    verticalGradient(cr, 0, 0, w, h, hex(0xffd2de), hex(0xffe9d6));
+    cairo_rectangle(cr, 4, 4, w - 8, h - 8);
+    setColor(cr, pal::white);
+    cairo_set_line_width(cr, 6);
+    cairo_stroke(cr);
+    const double viewTop = h / 2.0 + 75 - 250;
+    TextStyle st;
+    st.px = 40;
+    st.fill = hex(0xe0608a);
+    st.outline = pal::white;
+    st.outlineWidth = 5;
+    text(cr, "推荐给你", w / 2.0, viewTop / 2.0, st);
+    fillHeart(cr, w / 2.0 - 130, viewTop / 2.0, 34, hex(0xff8fab));
+    fillHeart(cr, w / 2.0 + 130, viewTop / 2.0, 34, hex(0xff8fab));
+    cairo_rectangle(cr, w / 2.0 - 306, viewTop - 6, 612, 512);
+    setColor(cr, pal::white);
+    cairo_fill(cr);
+}
+
+void closeIcon(cairo_t* cr, int w, int h) {
+    cairo_arc(cr, w / 2.0, h / 2.0, w / 2.0 - 2, 0, 2 * M_PI);
+    setColor(cr, hex(0x4a3a44, 0.85));
+    cairo_fill_preserve(cr);
+    setColor(cr, pal::white);
+    cairo_set_line_width(cr, 4);
+    cairo_stroke(cr);
+    const double k = w * 0.2;
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_move_to(cr, w / 2.0 - k, h / 2.0 - k);
+    cairo_line_to(cr, w / 2.0 + k, h / 2.0 + k);
+    cairo_move_to(cr, w / 2.0 + k, h / 2.0 - k);
+    cairo_line_to(cr, w / 2.0 - k, h / 2.0 + k);
+    cairo_set_line_width(cr, 6);
+    cairo_stroke(cr);
+}
+
+}  // namespace
+
+void addAlbumAndShopPictures(Catalog& c) {
+    c.push_back({"Images/album/bg.jpg", 640, 1136, albumBackground});
+    c.push_back({"Images/album/cell_bg.png", 300, 410, albumCell});
+    c.push_back({"Images/album/cell_title.png", 270, 56, titlePlate});
+    c.push_back({"Images/album/lock_name.jpg", 240, 52, lockedTitle});
+    c.push_back({"Images/footer.png", 640, 108, albumFooter});
+    c.push_back({"Images/shop/popup.png", 560, 720, shopCard});
+    c.push_back({"Images/shop/reward.jpg", 520, 150, rewardRow});
+}
+
+void addDigitPictures(Catalog& c) {
+    for (int d = 0; d <= 9; ++d) {
+        const std::string n = std::to_string(d) + ".png";
+        c.push_back({"Images/badge/" + n, 16, 22,
+                     [d](cairo_t* cr, int w, int h) { digit(cr, w, h, d, 20, pal::white, hex(0xb02848)); }});
+        c.push_back({"Images/number/" + n, 26, 36,
+                     [d](cairo_t* cr, int w, int h) { digit(cr, w, h, d, 34, hex(0xe0608a), pal::white); }});
+        c.push_back({"Images/growth/" + n, 24, 34,
+                     [d](cairo_t* cr, int w, int h) { digit(cr, w, h, d, 32, hex(0xd0406a), pal::white); }});
+    }
+}
+
+void addTutorialPictures(Catalog& c) {
+    for (int page : {1, 3, 4})
+        c.push_back({"Images/tutorial/" + std::to_string(page) + ".png", 400, 300,
+                     [page](cairo_t* cr, int w, int h) { tutorialPage(cr, w, h, page); }});
+    c.push_back({"Images/tutorial/2.png", 520, 110, tutorialField});
+}
+
+void addAdPictures(Catalog& c) {
+    c.push_back({"Images/ads/popup.jpg", 630, 680, adFrame});
+    c.push_back({"Images/ads/close.png", 64, 64,
+                 [](cairo_t* cr, int w, int h) { closeButton(cr, w / 2.0, h / 2.0 - 2, w / 2.0 - 4, hex(0xf27ea0)); }});
+    c.push_back({"Plugin/ads/Images/closeIcon.png", 60, 60, closeIcon});
+}
+
+}  // namespace assetgen

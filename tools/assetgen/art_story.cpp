@@ -1,0 +1,113 @@
+// The story scene: prologue and chapter backgrounds, the next button and the story popup.
+#include <cmath>
+#include <string>
+
+#include "catalog.h"
+#include "heroine.h"
+#include "paint.h"
+#include "scene.h"
+
+namespace assetgen {
+namespace {
+
+TextStyle outlined(double px, Rgb outline) {
+    TextStyle st;
+    st.px = px;
+    st.fill = pal::white;
+    st.outline = outline;
+    st.outlineWidth = px * 0.12;
+    return st;
+}
+
+// Prologue: the old garden at night and the glowing seed. The page text stands in the middle,
+// left edge 80, so a paper panel spans the centre of the screen.
+void prologueBackground(cairo_t* cr, int w, int h) {
+    drawScene(cr, 11, 0, 0, w, h, h * 0.8);
+    cairo_arc(cr, w * 0.5, h * 0.88, 26, 0, 2 * M_PI);
+    glow(cr, w * 0.5, h * 0.88, 120, hex(0xfff2a8, 0.8));
+    cairo_new_path(cr);
+    ellipsePath(cr, w * 0.5, h * 0.88, 14, 18);
+    setColor(cr, hex(0xfff8d8));
+    cairo_fill(cr);
+    paperPanel(cr, 40, h / 2.0 - 250, w - 80, 500, 30);
+}
+
+// Chapter page: the chapter's garden with Lei in the top half, a paper panel under the text
+// (top-left x 80, 50 below the middle) and room for the next button at the bottom centre.
+void chapterBackground(cairo_t* cr, int w, int h, int phase) {
+    const double ground = h * 0.38;
+    drawScene(cr, phase, 0, 0, w, h, ground);
+    drawHeroine(cr, phase, w * 0.5, h * 0.5, h * 0.42 * heroineStature(phase));
+    paperPanel(cr, 40, h / 2.0 + 20, w - 80, 410, 30);
+    TextStyle st = outlined(30, hex(0xe0608a));
+    roundedRect(cr, w / 2.0 - 90, h / 2.0 - 10, 180, 52, 26);
+    setColor(cr, hex(0xff9fb8));
+    cairo_fill_preserve(cr);
+    setColor(cr, pal::white);
+    cairo_set_line_width(cr, 4);
+    cairo_stroke(cr);
+    text(cr, phase == 11 ? "终章" : "第" + std::to_string(phase) + "章", w / 2.0, h / 2.0 + 16, st);
+}
+
+void nextButton(cairo_t* cr, int w, int h) {
+    // a JPEG, so the button fills its rectangle: a ribbon plate
+    verticalGradient(cr, 0, 0, w, h, hex(0xffb3c8), hex(0xf27ea0));
+    cairo_rectangle(cr, 3, 3, w - 6, h - 6);
+    setColor(cr, pal::white);
+    cairo_set_line_width(cr, 4);
+    cairo_stroke(cr);
+    text(cr, "下一页", w / 2.0 - 14, h / 2.0, outlined(30, hex(0xc0406a)));
+    cairo_move_to(cr, w - 48, h / 2.0 - 12);
+    cairo_line_to(cr, w - 28, h / 2.0);
+    cairo_line_to(cr, w - 48, h / 2.0 + 12);
+    cairo_close_path(cr);
+    setColor(cr, pal::white);
+    cairo_fill(cr);
+}
+
+// Story popup: 520 x 560, a title ribbon, the text box from 120 below the top, buttons at the bottom.
+void popup(cairo_t* cr, int w, int h) {
+    paperPanel(cr, 6, 30, w - 12, h - 40, 34);
+    roundedRect(cr, w / 2.0 - 140, 6, 280, 64, 32);
+    setColor(cr, hex(0xff9fb8));
+    cairo_fill_preserve(cr);
+    setColor(cr, pal::white);
+    cairo_set_line_width(cr, 5);
+    cairo_stroke(cr);
+    text(cr, "小故事", w / 2.0, 38, outlined(32, hex(0xc0406a)));
+    flower(cr, 1, w / 2.0 - 160, 40, 22, 0);
+    flower(cr, 6, w / 2.0 + 160, 40, 20, 0);
+    // faint ruled lines under the text
+    for (double y = 150; y < h - 110; y += 43) {
+        cairo_move_to(cr, 40, y);
+        cairo_line_to(cr, w - 40, y);
+    }
+    setColor(cr, hex(0xf6dbe2));
+    cairo_set_line_width(cr, 1.5);
+    cairo_stroke(cr);
+}
+
+void pillButton(cairo_t* cr, int w, int h, const std::string& label, Rgb face, Rgb outline) {
+    button(cr, 2, 2, w - 4, h - 4, label, ButtonStyle{face, {}, (h - 4) / 2.0, 6, pal::white, outline, 28});
+}
+
+}  // namespace
+
+void addStoryPictures(Catalog& c) {
+    c.push_back({"Images/story/bg.jpg", 640, 1136, prologueBackground});
+    for (int phase = 1; phase <= kPhases; ++phase)
+        c.push_back({"Images/story/bg/" + std::to_string(phase) + ".jpg", 640, 1136,
+                     [phase](cairo_t* cr, int w, int h) { chapterBackground(cr, w, h, phase); }});
+    c.push_back({"Images/story/next.jpg", 220, 72, nextButton});
+    c.push_back({"Images/story/popup.png", 520, 560, popup});
+    c.push_back({"Images/story/popup_next.png", 160, 66, [](cairo_t* cr, int w, int h) {
+                     pillButton(cr, w, h, "下一页", hex(0xf7a1bb), hex(0xc0406a));
+                 }});
+    c.push_back({"Images/story/share.png", 160, 66, [](cairo_t* cr, int w, int h) {
+                     pillButton(cr, w, h, "分享", hex(0x8fc6ef), hex(0x3a7fb8));
+                 }});
+    c.push_back({"Images/story/close.png", 64, 64,
+                 [](cairo_t* cr, int w, int h) { closeButton(cr, w / 2.0, h / 2.0 - 2, w / 2.0 - 4, hex(0xf27ea0)); }});
+}
+
+}  // namespace assetgen

@@ -1,0 +1,273 @@
+#include "scene.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "heroine.h"
+#include "paint.h"
+
+namespace assetgen {
+
+void cloud(cairo_t* cr, double cx, double cy, double s, double alpha) {
+    cairo_new_path(cr);
+    cairo_arc(cr, cx - s * 0.5, cy, s * 0.35, 0, 2 * M_PI);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, cx, cy - s * 0.2, s * 0.45, 0, 2 * M_PI);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, cx + s * 0.5, cy, s * 0.33, 0, 2 * M_PI);
+    cairo_new_sub_path(cr);
+    roundedRect(cr, cx - s * 0.85, cy - s * 0.05, s * 1.7, s * 0.4, s * 0.2);
+    setColor(cr, withAlpha(pal::white, alpha));
+    cairo_fill(cr);
+}
+
+void butterfly(cairo_t* cr, double cx, double cy, double s, double angleDeg) {
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_rotate(cr, angleDeg * M_PI / 180);
+    for (int sgn = -1; sgn <= 1; sgn += 2) {
+        ellipsePath(cr, sgn * s * 0.45, -s * 0.25, s * 0.45, s * 0.35);
+        setColor(cr, hex(0xffc2dc, 0.95));
+        cairo_fill_preserve(cr);
+        setColor(cr, hex(0xd9709a));
+        cairo_set_line_width(cr, std::max(1.0, s * 0.06));
+        cairo_stroke(cr);
+        ellipsePath(cr, sgn * s * 0.35, s * 0.25, s * 0.3, s * 0.25);
+        setColor(cr, hex(0xffe39a, 0.95));
+        cairo_fill_preserve(cr);
+        setColor(cr, hex(0xd9709a));
+        cairo_stroke(cr);
+    }
+    ellipsePath(cr, 0, 0, s * 0.08, s * 0.4);
+    setColor(cr, hex(0x7a5060));
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+namespace {
+
+struct Theme {
+    Rgb skyTop, skyBottom, hill1, hill2, ground;
+    bool night;
+};
+
+Theme themeOf(int phase) {
+    switch (phase) {
+        case 1: return {hex(0xffd9e4), hex(0xfff3e6), hex(0xc6eac8), hex(0xb0dfb6), hex(0xa6d9a8), false};
+        case 2: return {hex(0xbfe4fb), hex(0xfff6ea), hex(0xc9edc6), hex(0xaee0b0), hex(0xa3d8a2), false};
+        case 3: return {hex(0xaee0f8), hex(0xeefaf2), hex(0xbfeab8), hex(0xa8dea8), hex(0x9dd69a), false};
+        case 4: return {hex(0xc6e8ff), hex(0xfffbe6), hex(0xcdeebf), hex(0xb2e0a8), hex(0xa5d89c), false};
+        case 5: return {hex(0xd7d4fb), hex(0xfff1f3), hex(0xc8e6c6), hex(0xb0dab4), hex(0xa4d2a8), false};
+        case 6: return {hex(0x9fd8ff), hex(0xfff5cf), hex(0xbfe8a6), hex(0xa6dc92), hex(0x9ad488), false};
+        case 7: return {hex(0x8a98b8), hex(0xc9d3e6), hex(0x9fbfa8), hex(0x8cb09a), hex(0x86a892), false};
+        case 8: return {hex(0xffc9a6), hex(0xfff0d8), hex(0xf0cf94), hex(0xe3b87e), hex(0xd9b07a), false};
+        case 9: return {hex(0x3d4a86), hex(0x9aa6d6), hex(0xe8eef8), hex(0xd8e2f2), hex(0xeef2fb), true};
+        case 10: return {hex(0xffd0e0), hex(0xfff8ee), hex(0xc9efc9), hex(0xb3e4b5), hex(0xa9dcaa), false};
+        default: return {hex(0x2f2f6e), hex(0x8d7fc6), hex(0x5c6aa6), hex(0x4f5c96), hex(0x55609a), true};
+    }
+}
+
+void hill(cairo_t* cr, double x, double w, double baseY, double height, double phaseShift, Rgb c, double bottom) {
+    cairo_new_path(cr);
+    cairo_move_to(cr, x, bottom);
+    for (double t = 0; t <= 1.0001; t += 0.02) {
+        const double yy = baseY - height * (0.55 + 0.45 * std::sin(t * M_PI * 1.6 + phaseShift));
+        cairo_line_to(cr, x + t * w, yy);
+    }
+    cairo_line_to(cr, x + w, bottom);
+    cairo_close_path(cr);
+    setColor(cr, c);
+    cairo_fill(cr);
+}
+
+}  // namespace
+
+void drawScene(cairo_t* cr, int phase, double x, double y, double w, double h, double groundY) {
+    phase = std::clamp(phase, 1, kPhases);
+    const Theme t = themeOf(phase);
+    Rng rng(static_cast<uint32_t>(phase * 97 + 7));
+    cairo_save(cr);
+    cairo_rectangle(cr, x, y, w, h);
+    cairo_clip(cr);
+    verticalGradient(cr, x, y, w, groundY - y, t.skyTop, t.skyBottom);
+
+    // sun, moon and the sky's weather
+    if (t.night) {
+        for (int i = 0; i < 60; ++i) {
+            const double sx = x + rng.range(0, w), sy = y + rng.range(0, (groundY - y) * 0.7);
+            const double ss = rng.range(1.0, 3.2) * w / 600;
+            if (i % 6 == 0)
+                sparkle(cr, sx, sy, ss * 2.5, hex(0xfff6c8, 0.9));
+            else {
+                cairo_arc(cr, sx, sy, ss * 0.6, 0, 2 * M_PI);
+                setColor(cr, hex(0xffffff, rng.range(0.5, 0.95)));
+                cairo_fill(cr);
+            }
+        }
+        const double mx = x + w * 0.74, my = y + (groundY - y) * 0.22, mr = w * (phase == 11 ? 0.13 : 0.07);
+        glow(cr, mx, my, mr * 3, hex(0xfff4c0, 0.45));
+        cairo_arc(cr, mx, my, mr, 0, 2 * M_PI);
+        setColor(cr, hex(0xfff6d0));
+        cairo_fill(cr);
+        if (phase != 11) {  // crescent on the winter night, full moon at the end
+            cairo_arc(cr, mx + mr * 0.45, my - mr * 0.2, mr * 0.9, 0, 2 * M_PI);
+            setColor(cr, mix(t.skyTop, t.skyBottom, 0.2));
+            cairo_fill(cr);
+        }
+    } else if (phase == 7) {
+        for (int i = 0; i < 5; ++i)
+            cloud(cr, x + rng.range(0, w), y + rng.range(0.05, 0.35) * (groundY - y), w * rng.range(0.25, 0.4),
+                  0.55);
+    } else {
+        const double sx = x + w * 0.8, sy = y + (groundY - y) * 0.18;
+        glow(cr, sx, sy, w * 0.25, hex(0xfff3b8, phase == 6 ? 0.9 : 0.6));
+        cairo_arc(cr, sx, sy, w * 0.06, 0, 2 * M_PI);
+        setColor(cr, hex(0xfff2b0, 0.95));
+        cairo_fill(cr);
+        for (int i = 0; i < 3; ++i)
+            cloud(cr, x + rng.range(0.05, 0.7) * w, y + rng.range(0.1, 0.45) * (groundY - y), w * rng.range(0.15, 0.25),
+                  0.85);
+    }
+
+    // hills and the ground
+    const double bottom = y + h;
+    hill(cr, x, w, groundY - (groundY - y) * 0.12, (groundY - y) * 0.18, phase * 0.7, t.hill1, bottom);
+    hill(cr, x, w, groundY - (groundY - y) * 0.02, (groundY - y) * 0.12, phase * 1.3 + 2, t.hill2, bottom);
+    cairo_rectangle(cr, x, groundY, w, bottom - groundY);
+    setColor(cr, t.ground);
+    cairo_fill(cr);
+
+    // a garden fence on the far hill
+    if (phase != 11 && phase != 9) {
+        const double fy = groundY - (groundY - y) * 0.07;
+        for (double fx = x + w * 0.05; fx < x + w * 0.45; fx += w * 0.045) {
+            roundedRect(cr, fx, fy - w * 0.05, w * 0.022, w * 0.06, w * 0.008);
+            setColor(cr, hex(0xfff8f0, 0.9));
+            cairo_fill(cr);
+        }
+        cairo_rectangle(cr, x + w * 0.05, fy - w * 0.03, w * 0.4, w * 0.01);
+        setColor(cr, hex(0xfff8f0, 0.9));
+        cairo_fill(cr);
+    }
+
+    // flowers on the ground, smaller towards the back
+    const int flowers = phase == 9 ? 10 : 44;
+    for (int i = 0; i < flowers; ++i) {
+        const double depth = rng.next();
+        const double fy = groundY + depth * (bottom - groundY) * 0.95;
+        const double fx = x + rng.range(-0.02, 1.02) * w;
+        const double fr = (6 + depth * 16) * w / 600;
+        int kind = 1 + static_cast<int>(rng.next() * 6);
+        if (phase == 6 && i % 3 == 0) kind = 2;
+        if (phase == 8) kind = (i % 2) ? 5 : 4;
+        if (phase == 9) {
+            cairo_arc(cr, fx, fy, fr * 1.2, 0, 2 * M_PI);
+            setColor(cr, hex(0xffffff, 0.85));
+            cairo_fill(cr);
+            continue;
+        }
+        leafShape(cr, fx, fy + fr * 0.5, fr * 1.3, rng.range(-160, -120), withAlpha(hex(0x7fc486), 0.9));
+        flower(cr, kind, fx, fy, fr, rng.range(0, 360));
+    }
+
+    // the weather in front
+    switch (phase) {
+        case 3:
+        case 4:
+            for (int i = 0; i < 3; ++i)
+                butterfly(cr, x + rng.range(0.1, 0.9) * w, y + rng.range(0.25, 0.6) * (groundY - y),
+                          w * rng.range(0.03, 0.045), rng.range(-25, 25));
+            break;
+        case 5:
+            for (int i = 0; i < 4; ++i) {  // letters in the wind
+                cairo_save(cr);
+                cairo_translate(cr, x + rng.range(0.05, 0.95) * w, y + rng.range(0.15, 0.6) * (groundY - y));
+                cairo_rotate(cr, rng.range(-0.6, 0.6));
+                const double s = w * 0.05;
+                roundedRect(cr, -s, -s * 0.65, 2 * s, 1.3 * s, s * 0.1);
+                setColor(cr, hex(0xfffcf4));
+                cairo_fill_preserve(cr);
+                setColor(cr, hex(0xd8b8a8));
+                cairo_set_line_width(cr, 1.5);
+                cairo_stroke(cr);
+                cairo_move_to(cr, -s, -s * 0.65);
+                cairo_line_to(cr, 0, s * 0.1);
+                cairo_line_to(cr, s, -s * 0.65);
+                cairo_stroke(cr);
+                heartPath(cr, 0, s * 0.05, s * 0.4);
+                setColor(cr, hex(0xff8fab));
+                cairo_fill(cr);
+                cairo_restore(cr);
+            }
+            break;
+        case 7:
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+            for (int i = 0; i < 90; ++i) {
+                const double rx = x + rng.range(0, w), ry = y + rng.range(0, h);
+                cairo_move_to(cr, rx, ry);
+                cairo_line_to(cr, rx - w * 0.012, ry + w * 0.045);
+            }
+            setColor(cr, hex(0xeef4ff, 0.6));
+            cairo_set_line_width(cr, std::max(1.5, w * 0.004));
+            cairo_stroke(cr);
+            break;
+        case 8:
+            for (int i = 0; i < 16; ++i)
+                leafShape(cr, x + rng.range(0, w), y + rng.range(0.1, 0.9) * h, w * rng.range(0.025, 0.045),
+                          rng.range(0, 360), hex(i % 2 ? 0xf2a25a : 0xe9c25e, 0.95));
+            break;
+        case 9:
+            for (int i = 0; i < 80; ++i) {
+                cairo_arc(cr, x + rng.range(0, w), y + rng.range(0, h), rng.range(1.5, 4.5) * w / 600, 0, 2 * M_PI);
+                setColor(cr, hex(0xffffff, rng.range(0.6, 1.0)));
+                cairo_fill(cr);
+            }
+            break;
+        case 1:
+        case 10:
+            for (int i = 0; i < 24; ++i) {
+                cairo_save(cr);
+                cairo_translate(cr, x + rng.range(0, w), y + rng.range(0, h * 0.9));
+                cairo_rotate(cr, rng.range(0, 6.3));
+                ellipsePath(cr, 0, 0, w * 0.012, w * 0.007);
+                setColor(cr, hex(0xffb8cc, 0.85));
+                cairo_fill(cr);
+                cairo_restore(cr);
+            }
+            break;
+        case 11:
+            for (int i = 0; i < 26; ++i) {  // fireflies around the moon flowers
+                const double fx = x + rng.range(0, w), fy = y + rng.range(0.35, 0.95) * h;
+                glow(cr, fx, fy, w * 0.02, hex(0xfff3a0, 0.7));
+                cairo_arc(cr, fx, fy, w * 0.004, 0, 2 * M_PI);
+                setColor(cr, hex(0xfffbe0));
+                cairo_fill(cr);
+            }
+            break;
+        default:
+            break;
+    }
+    cairo_restore(cr);
+}
+
+void drawPastelBackdrop(cairo_t* cr, double w, double h, unsigned seed) {
+    Rng rng(seed);
+    verticalGradient(cr, 0, 0, w, h, hex(0xffe3ec), hex(0xfff6e8));
+    // soft polka dots
+    for (double yy = 30; yy < h; yy += 90)
+        for (double xx = (static_cast<int>(yy / 90) % 2) * 45 + 20; xx < w; xx += 90) {
+            cairo_arc(cr, xx, yy, 9, 0, 2 * M_PI);
+            setColor(cr, hex(0xffffff, 0.45));
+            cairo_fill(cr);
+        }
+    for (int i = 0; i < 5; ++i) cloud(cr, rng.range(0, w), rng.range(0, h), rng.range(120, 220), 0.5);
+    for (int i = 0; i < 18; ++i) {
+        const double fx = rng.range(0, w), fy = rng.range(0, h);
+        cairo_push_group(cr);
+        flower(cr, 1 + i % 6, fx, fy, rng.range(14, 28), rng.range(0, 360));
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, 0.35);
+    }
+}
+
+}  // namespace assetgen
