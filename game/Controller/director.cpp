@@ -1,11 +1,16 @@
 #include "Controller/director.h"
 
+#include <filesystem>
+
 #include "Controller/playerInfo.h"
 #include "Controller/point.h"
 #include "Model/user_model.h"
 #include "Module/main_config/main_config.h"
 #include "Module/print/print.h"
+#include "eng/native_ui.h"
 #include "eng/random.h"
+#include "eng/renderer.h"
+#include "eng/storage.h"
 
 namespace {
 const char* const kNotFoundNum = "Fatal error : not found num";
@@ -34,7 +39,7 @@ int64_t storyPhase() {
 }
 
 void showDebugModeAlert() {
-    ksprint(std::string("alert: ") + kDebugModeMessage + " [" + kDebugModeButton + "]");  // PENDING-NATIVE-UI
+    eng::nativeUi().showAlert("", kDebugModeMessage, {kDebugModeButton});
 }
 
 AdsHubLink placeholderHub() {
@@ -134,8 +139,21 @@ void Director::adsReveal() {
 
 bool Director::saveImage(const std::shared_ptr<eng::DisplayObject>& group) {
     if (!group) fatal(kNotFoundGroup);
-    ksprint("director: no renderer to capture share.jpg with yet");  // PENDING-RENDERER
-    return false;
+    // Captured beside the target and renamed over it, so a share never posts half a picture.
+    std::filesystem::path target = eng::storage().path(kShareImage, eng::Folder::Documents);
+    std::filesystem::path partial = target;
+    partial += ".part";
+    if (!eng::renderer().isOpen() || !eng::renderer().captureToJpeg(*group, partial)) {
+        ksprint("director: could not capture share.jpg");
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(partial, target, ec);
+    if (ec) {
+        std::filesystem::remove(partial, ec);
+        return false;
+    }
+    return true;
 }
 
 void Director::next() { dispatchEvent(Event(kNextFinish, {{"id", storyPhase()}})); }
