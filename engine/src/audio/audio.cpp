@@ -11,8 +11,9 @@ namespace eng {
 namespace fs = std::filesystem;
 
 Audio& Audio::instance() {
-    static Audio audio;
-    return audio;
+    // Never destroyed: other singletons may still call it while the program exits.
+    static Audio* audio = new Audio;
+    return *audio;
 }
 
 Audio::Audio() = default;

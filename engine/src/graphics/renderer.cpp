@@ -92,8 +92,9 @@ struct Renderer::State {
 };
 
 Renderer& Renderer::instance() {
-    static Renderer renderer;
-    return renderer;
+    // Never destroyed: other singletons may still call it while the program exits.
+    static Renderer* renderer = new Renderer;
+    return *renderer;
 }
 
 Renderer::Renderer() : state_(std::make_unique<State>()) {}

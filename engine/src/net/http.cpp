@@ -238,8 +238,9 @@ struct Http::Impl {
 };
 
 Http& Http::instance() {
-    static Http http;
-    return http;
+    // Never destroyed: other singletons may still call it while the program exits.
+    static Http* http = new Http;
+    return *http;
 }
 
 Http::Http() : impl_(new Impl) {}
