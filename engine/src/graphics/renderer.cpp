@@ -65,7 +65,7 @@ struct Renderer::State {
     }
     void drawFrame(const DisplayObject& root) {
         updateLetterbox();
-        painter->beginFrame();
+        painter->beginFrame(box.scale);
         Affine base = contentToPixels();
         // Every screen starts with a full-screen picture: then clearing first is wasted time.
         if (!painter->bottomCoversOutput(root, base)) {

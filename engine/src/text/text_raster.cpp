@@ -78,10 +78,10 @@ std::string textKey(std::string_view text, const TextStyle& style) {
 
 namespace {
 
-SDL_Surface* render(const TextLayout& layout, const TextStyle& style, Color color) {
-    int width = static_cast<int>(std::ceil(layout.width));
-    int height = static_cast<int>(std::ceil(layout.height));
-    TTF_Font* font = openFont(style.font, fontPixelSize(style.size));
+SDL_Surface* render(const TextLayout& layout, const TextStyle& style, Color color, float scale) {
+    int width = static_cast<int>(std::ceil(layout.width * scale));
+    int height = static_cast<int>(std::ceil(layout.height * scale));
+    TTF_Font* font = openFont(style.font, fontPixelSize(style.size * scale));
     if (!font || width <= 0 || height <= 0) return nullptr;
     SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!target) return nullptr;
@@ -96,8 +96,8 @@ SDL_Surface* render(const TextLayout& layout, const TextStyle& style, Color colo
             continue;
         }
         SDL_SetSurfaceBlendMode(rendered, SDL_BLENDMODE_BLEND);
-        SDL_Rect at{static_cast<int>(std::lround(line.x)), static_cast<int>(std::lround(line.y)), rendered->w,
-                    rendered->h};
+        SDL_Rect at{static_cast<int>(std::lround(line.x * scale)), static_cast<int>(std::lround(line.y * scale)),
+                    rendered->w, rendered->h};
         SDL_BlitSurface(rendered, nullptr, target, &at);
         SDL_FreeSurface(rendered);
     }
@@ -107,16 +107,18 @@ SDL_Surface* render(const TextLayout& layout, const TextStyle& style, Color colo
 } // namespace
 
 std::shared_ptr<const TextRaster> rasterText(const std::string& layoutKey, const TextLayout& layout,
-                                             const TextStyle& style, Color color) {
+                                             const TextStyle& style, Color color, float scale) {
     RasterCache& c = cache();
     std::string key = layoutKey;
     key.append({'#', static_cast<char>(color.r), static_cast<char>(color.g), static_cast<char>(color.b)});
+    if (scale != 1) key += "@" + std::to_string(scale);
     if (auto it = c.index.find(key); it != c.index.end()) {
         c.order.splice(c.order.begin(), c.order, it->second);
         return it->second->second;
     }
     auto raster = std::make_shared<TextRaster>();
-    raster->surface = render(layout, style, color);
+    raster->surface = render(layout, style, color, scale);
+    raster->scale = scale;
     rasterCount() += 1;
     c.order.emplace_front(key, raster);
     c.index[key] = c.order.begin();
