@@ -227,8 +227,8 @@ void Painter::drawText(const TextObject& text, const Affine& t, float alpha) {
         if (color.a == 0) return;
         auto raster = text.raster(ink, textScale_);
         if (!raster || !raster->surface) return;
-        Quad quad{offset.x, offset.y, offset.x + raster->surface->w / raster->scale,
-                  offset.y + raster->surface->h / raster->scale};
+        float x0 = offset.x + raster->left / raster->scale, y0 = offset.y + raster->top / raster->scale;
+        Quad quad{x0, y0, x0 + raster->surface->w / raster->scale, y0 + raster->surface->h / raster->scale};
         if (!onScreen(quad, t)) return;
         if (SDL_Texture* texture = textures_.get(raster, raster->surface)) drawTexture(texture, quad, t, color, false);
     };

@@ -16,6 +16,9 @@ namespace eng::detail {
 struct TextRaster {
     SDL_Surface* surface = nullptr;  // ARGB8888, nullptr for an empty text
     float scale = 1;                 // pixels per content unit
+    // Where the picture's top-left pixel lies in the text's box, in pixels: the picture is cut
+    // down to the inked part, so the blank margins of the line boxes cost nothing to draw.
+    int left = 0, top = 0;
     TextRaster() = default;
     TextRaster(const TextRaster&) = delete;
     TextRaster& operator=(const TextRaster&) = delete;
