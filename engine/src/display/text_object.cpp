@@ -93,7 +93,7 @@ std::shared_ptr<const detail::TextRaster> TextObject::raster(Color ink, float sc
 }
 
 void TextObject::describe(Json& out) const {
-    out["text"] = text_;
+    out["text"] = validUtf8(text_);
     out["font"] = style_.font == FontFace::Bold ? "bold" : "regular";
     out["fontSize"] = style_.size;
     out["color"] = colorToJson(color);

@@ -37,6 +37,7 @@ public:
     bool bottomCoversOutput(const DisplayObject& root, const Affine& parentToPixels) const;
     void endFrame() { textures_.endFrame(); }
     TextureCache& textures() { return textures_; }
+    void abandonTextures() { textures_.abandon(); }
 
 private:
     struct Quad {
