@@ -152,6 +152,14 @@ TEST_F(RendererTest, ImageAtTopLeftWithNaturalOrRequestedSizeAndTint) {
     auto tinted = eng::ImageObject::create("half.png", eng::Folder::Resource, 100, 500);
     tinted->tint = Color{128, 128, 128, 255};
     root_->insert(tinted);
+    auto faded = eng::ImageObject::create("half.png", eng::Folder::Resource, 300, 500);
+    faded->alpha = 0.5f;
+    root_->insert(faded);
+    auto turnedFaded = eng::ImageObject::create("half.png", eng::Folder::Resource, 400, 500);
+    turnedFaded->alpha = 0.5f;
+    turnedFaded->setReferencePoint(0.5f, 0.5f);
+    turnedFaded->rotation = 180;  // upside down: blue on the left
+    root_->insert(turnedFaded);
     auto mirrored = eng::ImageObject::create("half.png", eng::Folder::Resource, 300, 100);
     mirrored->setReferencePoint(0.5f, 0.5f);
     mirrored->xScale = -1;
@@ -168,6 +176,9 @@ TEST_F(RendererTest, ImageAtTopLeftWithNaturalOrRequestedSizeAndTint) {
     EXPECT_TRUE(near(at(301, 325), kBlack));
     EXPECT_TRUE(near(at(105, 505), Color{128, 0, 0, 255}));
     EXPECT_TRUE(near(at(135, 515), Color{0, 0, 128, 255}));
+    EXPECT_TRUE(near(at(305, 505), Color{128, 0, 0, 255}));
+    EXPECT_TRUE(near(at(405, 505), Color{0, 0, 128, 255}));
+    EXPECT_TRUE(near(at(435, 515), Color{128, 0, 0, 255}));
     EXPECT_TRUE(near(at(302, 110), kBlue));  // mirrored: blue on the left
     EXPECT_TRUE(near(at(338, 110), kRed));
 

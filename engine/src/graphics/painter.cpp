@@ -54,7 +54,9 @@ Painter::Painter(SDL_Renderer* renderer) : renderer_(renderer), textures_(render
     textures_.setLinearScaling(!software_);
 }
 
-void Painter::beginFrame() {
+void Painter::beginFrame(float textScale) {
+    // Quantised, so a window being resized does not render every text at every size on the way.
+    textScale_ = textScale > 0 ? std::max(0.25f, std::round(textScale * 8) / 8) : 1;
     SDL_GetRendererOutputSize(renderer_, &outputWidth_, &outputHeight_);
     clip_.reset();
     SDL_RenderSetClipRect(renderer_, nullptr);
@@ -223,9 +225,10 @@ void Painter::drawText(const TextObject& text, const Affine& t, float alpha) {
     auto draw = [&](Color ink, Vec2 offset) {
         SDL_Color color = withAlpha(Color{255, 255, 255, ink.a}, alpha);
         if (color.a == 0) return;
-        auto raster = text.raster(ink);
+        auto raster = text.raster(ink, textScale_);
         if (!raster || !raster->surface) return;
-        Quad quad{offset.x, offset.y, offset.x + raster->surface->w, offset.y + raster->surface->h};
+        float x0 = offset.x + raster->left / raster->scale, y0 = offset.y + raster->top / raster->scale;
+        Quad quad{x0, y0, x0 + raster->surface->w / raster->scale, y0 + raster->surface->h / raster->scale};
         if (!onScreen(quad, t)) return;
         if (SDL_Texture* texture = textures_.get(raster, raster->surface)) drawTexture(texture, quad, t, color, false);
     };

@@ -65,7 +65,7 @@ struct Renderer::State {
     }
     void drawFrame(const DisplayObject& root) {
         updateLetterbox();
-        painter->beginFrame();
+        painter->beginFrame(box.scale);
         Affine base = contentToPixels();
         // Every screen starts with a full-screen picture: then clearing first is wasted time.
         if (!painter->bottomCoversOutput(root, base)) {
@@ -98,7 +98,18 @@ Renderer& Renderer::instance() {
 }
 
 Renderer::Renderer() : state_(std::make_unique<State>()) {}
-Renderer::~Renderer() { close(); }
+Renderer::~Renderer() {
+    // At exit SDL may already have been shut down, and with it the window and its renderer.
+    State& s = *state_;
+    if (s.window && !SDL_WasInit(SDL_INIT_VIDEO)) {
+        if (s.painter) s.painter->abandonTextures();
+        s.painter.reset();
+        s.sdl = nullptr;
+        s.window = nullptr;
+        s.videoStarted = false;
+    }
+    close();
+}
 
 bool Renderer::openWindow(const std::string& title, float contentWidth, float contentHeight) {
     close();
