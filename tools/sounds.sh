@@ -13,7 +13,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 rate=44100
-sx() { sox -q "$@"; }
+sx() { sox -q -R "$@"; }  # -R: repeatable noise, so a second run writes the same files
 
 # note FILE SECONDS NOTE [VOICE]: one plucked or bell-like note that rings out within its length
 note() {

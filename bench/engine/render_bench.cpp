@@ -65,13 +65,14 @@ struct Scene {
             group->y = static_cast<float>(g * 120);
             groups.push_back(group);
         }
-        // 120 one-character texts, as a typewriter page makes them.
+        // 120 one-character texts, as a typewriter page makes them: shown, one fading in, the
+        // rest still hidden (fully transparent).
         const char* chars[] = {"花", "朵", "成", "长", "故", "事", "第", "章", "的", "了"};
         for (int i = 0; i < 120; ++i) {
             auto text = eng::TextObject::create(chars[i % 10], static_cast<float>(40 + (i % 20) * 28),
                                                 static_cast<float>(10 + (i / 20) * 40),
                                                 eng::TextStyle{eng::FontFace::Bold, 28}, eng::Color{60, 60, 60, 255});
-            text->alpha = (i % 3 == 0) ? 0.5f : 1.0f;
+            text->alpha = i < 100 ? 1.0f : i == 100 ? 0.5f : 0.0f;
             add(groups[i % 9], text);
         }
         for (int i = 0; i < 30; ++i) {

@@ -84,6 +84,31 @@ TEST_F(RendererTest, RotatedAndScaledRectCoversTheTransformedArea) {
     EXPECT_TRUE(near(at(350, 470), kBlack));
 }
 
+TEST_F(RendererTest, ClippedGroupDrawsOnlyInsideItsRectangle) {
+    auto outer = eng::Group::create();
+    outer->x = 100;
+    outer->y = 100;
+    outer->clip = eng::Bounds{0, 0, 200, 100};
+    auto inner = eng::Group::create();
+    inner->clip = eng::Bounds{50, -50, 400, 50};  // nested: both clips apply
+    auto big = eng::RectShape::create(-100, -100, 600, 400);
+    big->fill = kRed;
+    inner->insert(big);
+    outer->insert(inner);
+    root_->insert(outer);
+    auto after = eng::RectShape::create(0, 0, 20, 20);  // drawn after the clipped group: not clipped
+    after->fill = kBlue;
+    root_->insert(after);
+    render();
+    EXPECT_TRUE(near(at(160, 110), kRed));
+    EXPECT_TRUE(near(at(295, 145), kRed));
+    EXPECT_TRUE(near(at(140, 110), kBlack));  // left of the inner clip
+    EXPECT_TRUE(near(at(160, 160), kBlack));  // below the inner clip
+    EXPECT_TRUE(near(at(310, 110), kBlack));  // right of the outer clip
+    EXPECT_TRUE(near(at(160, 90), kBlack));   // above the outer clip
+    EXPECT_TRUE(near(at(10, 10), kBlue));
+}
+
 TEST_F(RendererTest, RoundedRectCircleAndStroke) {
     auto rounded = eng::RoundedRect::create(100, 100, 200, 100, 30);
     rounded->fill = kRed;

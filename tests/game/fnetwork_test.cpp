@@ -11,7 +11,7 @@ namespace {
 
 class RequestClient : public ::testing::Test {
 protected:
-    void SetUp() override { eng::clock().useVirtual(1'700'000'000'000); }
+    void SetUp() override { useHeadlessClock(); }
     void TearDown() override {
         client.cancelAll();
         fnetwork().cancelAll();
@@ -133,7 +133,7 @@ TEST_F(RequestClient, AReplyThatNeverComesIsCancelledAfterThirtySecondsAndTriedA
     Calls calls;
     const int64_t start = eng::clock().millis();
     client.request(server.url(), "POST", recorder(calls));
-    runFrames(40'000, [&] { return calls.count > 0; }, /*capMs=*/1);
+    runFrames(40'000, [&] { return calls.count > 0; });
     EXPECT_EQ(calls.count, 1);
     EXPECT_EQ(server.connections(), 2);
     EXPECT_GE(calls.atMillis - start, 30'000);

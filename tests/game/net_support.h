@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "eng/app.h"
 #include "eng/clock.h"
 #include "eng/http.h"
 #include "eng/timers.h"
@@ -208,22 +209,18 @@ private:
     std::vector<std::string> requests_;
 };
 
-// Runs frames on the virtual clock in the frame loop's order (timers, then network completions)
-// until `ms` have passed or `until` holds. While a request is in flight each frame waits up to
-// capMs of real time for loopback activity; with nothing in flight the clock jumps to the next timer.
-inline void runFrames(int64_t ms, const std::function<bool()>& until = {}, int capMs = 200) {
-    auto& clock = eng::clock();
-    const int64_t end = clock.millis() + ms;
-    while (clock.millis() < end) {
+// Starts a headless test on the engine's virtual clock: the frame schedule begins now.
+inline void useHeadlessClock(int64_t startEpochMillis = 1'700'000'000'000) {
+    eng::clock().useVirtual(startEpochMillis);
+    eng::app().resetForTesting();
+}
+
+// Runs the engine's headless frames until `ms` of virtual time have passed or `until` holds.
+// Each frame waits (up to the engine's own real-time cap) for replies in flight on loopback.
+inline void runFrames(int64_t ms, const std::function<bool()>& until = {}) {
+    const int64_t end = eng::clock().millis() + ms;
+    while (eng::clock().millis() < end) {
         if (until && until()) return;
-        int64_t step = 16;
-        if (eng::http().pending() == 0) {
-            int64_t due = eng::timers().nextDue();
-            step = due < 0 ? end - clock.millis() : std::max<int64_t>(1, due - clock.millis());
-        }
-        clock.advance(std::min(step, end - clock.millis()));
-        eng::timers().update(clock.millis());
-        if (eng::http().pending()) eng::http().waitForActivity(capMs);
-        eng::http().poll();
+        eng::app().step();
     }
 }

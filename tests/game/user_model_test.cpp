@@ -21,7 +21,7 @@ eng::Json profile(eng::Json extra = eng::Json::object()) {
 class Account : public ::testing::Test {
 protected:
     void SetUp() override {
-        eng::clock().useVirtual(1'700'000'000'000);
+        useHeadlessClock();
         g::urlBase = server.base();
         g::app_ver = 1;
         g::userInfoDataFile = "userInfo.text";

@@ -206,7 +206,7 @@ void tutorialPage(cairo_t* cr, int w, int h, int page) {
     switch (page) {
         case 1:  // home screen: go to the field (button 148-311, page centred at x 220)
             bubble(cr, w, h, 230 - 20, "欢迎来到花园！",
-                   "要培育小蕾，先得收集花朵。\n点下面的「去采花」，\n到花田去看看吧！");
+                   "要培育小蕾，先要收集花。\n点下面的「去采花」，\n到花田去看看吧！");
             break;
         case 3:  // field: back home (button 0-213)
             bubble(cr, w, h, 100 - 20, "收集到花了！",

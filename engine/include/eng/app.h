@@ -133,6 +133,9 @@ private:
 
 inline App& app() { return App::instance(); }
 
+// Whether this build can draw (windows, offscreen frames, screenshots).
+bool rendererAvailable();
+
 // The entry point the game's main calls: parses the options (usage and exit code 2 on bad ones),
 // starts the app, calls startFunction, runs the --script if one is given, then the loop; at exit
 // writes the --dump and --screenshot files. Returns the process's exit code.

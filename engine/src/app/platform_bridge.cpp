@@ -1,18 +1,27 @@
 #include "app/platform_bridge.h"
 
-// Until the renderer is part of the engine, the loop runs without drawing.
 #include "eng/device.h"
+#include "eng/renderer.h"
 
 namespace eng::bridge {
 
-bool openWindow(const std::string&, float, float) { return false; }
-bool openOffscreen(float, float) { return false; }
-void closeRenderer() {}
-bool rendererOpen() { return false; }
-void render(const Group&) {}
-bool saveScreenshot(const std::filesystem::path&) { return false; }
-Vec2 windowToContent(float px, float py) { return {px, py}; }
-void handleResize() {}
+bool rendererAvailable() { return true; }
+
+bool openWindow(const std::string& title, float contentWidth, float contentHeight) {
+    return renderer().openWindow(title, contentWidth, contentHeight);
+}
+
+bool openOffscreen(float contentWidth, float contentHeight) {
+    return renderer().openOffscreen(static_cast<int>(contentWidth), static_cast<int>(contentHeight), contentWidth,
+                                    contentHeight);
+}
+
+void closeRenderer() { renderer().close(); }
+bool rendererOpen() { return renderer().isOpen(); }
+void render(const Group& root) { renderer().render(root); }
+bool saveScreenshot(const std::filesystem::path& png) { return renderer().saveScreenshot(png); }
+Vec2 windowToContent(float px, float py) { return renderer().windowToContent(px, py); }
+void handleResize() { renderer().handleResize(); }
 
 void setPlatformName(const std::string& name) { device().setPlatformName(name); }
 

@@ -10,6 +10,8 @@
 
 namespace eng::bridge {
 
+// False while the engine is built without its renderer (nothing can be drawn).
+bool rendererAvailable();
 bool openWindow(const std::string& title, float contentWidth, float contentHeight);
 bool openOffscreen(float contentWidth, float contentHeight);
 void closeRenderer();

@@ -12,8 +12,9 @@
 namespace eng {
 
 Driver& Driver::instance() {
-    static Driver driver;
-    return driver;
+    // Never destroyed: other singletons may still call it while the program exits.
+    static Driver* driver = new Driver;
+    return *driver;
 }
 
 void Driver::advance(int64_t ms) { app().advance(ms); }
@@ -112,8 +113,7 @@ void Driver::openUrl(const std::string& url) {
 std::string Driver::imagePathOf(const DisplayObject& object) {
     Json facts = Json::object();
     object.describe(facts);
-    for (const char* key : {"image", "path", "filename"})
-        if (facts.contains(key) && facts[key].is_string()) return facts[key].get<std::string>();
+    if (facts.contains("image") && facts["image"].is_string()) return facts["image"].get<std::string>();
     return {};
 }
 

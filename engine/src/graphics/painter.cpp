@@ -37,6 +37,14 @@ SDL_FPoint toPoint(const Affine& t, float x, float y) {
 
 const float kRadiansToDegrees = 57.29577951308232f;
 
+// The software renderer cuts rectangles to whole pixels by truncation, and a size off by a hair
+// (63.9999 for 64) turns a straight copy into a scaled one. Rounding both edges keeps sizes exact
+// and neighbouring rectangles touching.
+SDL_FRect snapped(const SDL_FRect& r) {
+    float x0 = std::round(r.x), y0 = std::round(r.y);
+    return SDL_FRect{x0, y0, std::round(r.x + r.w) - x0, std::round(r.y + r.h) - y0};
+}
+
 } // namespace
 
 Painter::Painter(SDL_Renderer* renderer) : renderer_(renderer), textures_(renderer) {
@@ -46,16 +54,50 @@ Painter::Painter(SDL_Renderer* renderer) : renderer_(renderer), textures_(render
     textures_.setLinearScaling(!software_);
 }
 
+void Painter::beginFrame() {
+    SDL_GetRendererOutputSize(renderer_, &outputWidth_, &outputHeight_);
+    clip_.reset();
+    SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+bool Painter::bottomCoversOutput(const DisplayObject& root, const Affine& parentToPixels) const {
+    const DisplayObject* object = &root;
+    Affine t = parentToPixels * root.localTransform();
+    float alpha = root.alpha;
+    while (object->isGroup()) {
+        const DisplayObject* first = nullptr;
+        for (const auto& child : static_cast<const Group*>(object)->children())
+            if (child->isVisible && child->alpha > 0) {
+                first = child.get();
+                break;
+            }
+        if (!first) return false;
+        object = first;
+        t = t * first->localTransform();
+        alpha *= first->alpha;
+    }
+    if (!object->isVisible || alpha < 1 || !isUpright(t)) return false;
+    bool opaque = false;
+    if (object->drawType() == DrawType::Image) {
+        const auto& image = static_cast<const ImageObject&>(*object);
+        opaque = image.imageData() && image.imageData()->opaque && image.tint.a == 255;
+    } else if (object->drawType() == DrawType::Rect) {
+        const auto& rect = static_cast<const RectShape&>(*object);
+        opaque = rect.fill.a == 255 && !(rect.strokeWidth > 0 && rect.stroke.a > 0);
+    }
+    if (!opaque) return false;
+    SDL_FPoint p0 = toPoint(t, 0, 0), p1 = toPoint(t, object->width(), object->height());
+    return std::round(p0.x) <= 0 && std::round(p0.y) <= 0 && std::round(p1.x) >= outputWidth_ &&
+           std::round(p1.y) >= outputHeight_;
+}
+
 void Painter::draw(const DisplayObject& object, const Affine& parentToPixels, float parentAlpha, bool asCaptured) {
     if (!object.isVisible && !asCaptured) return;
     float alpha = asCaptured ? parentAlpha : parentAlpha * object.alpha;
     if (alpha <= 0) return;
-    if (object.isGroup() || asCaptured) SDL_GetRendererOutputSize(renderer_, &outputWidth_, &outputHeight_);
     Affine t = parentToPixels * object.localTransform();
     switch (object.drawType()) {
-    case DrawType::Group:
-        for (const auto& child : static_cast<const Group&>(object).children()) draw(*child, t, alpha);
-        break;
+    case DrawType::Group: drawChildren(static_cast<const Group&>(object), t, alpha); break;
     case DrawType::Rect:
     case DrawType::RoundedRect:
     case DrawType::Circle: drawShape(static_cast<const Shape&>(object), t, alpha); break;
@@ -66,6 +108,29 @@ void Painter::draw(const DisplayObject& object, const Affine& parentToPixels, fl
     }
 }
 
+void Painter::drawChildren(const Group& group, const Affine& t, float alpha) {
+    if (!group.clip) {
+        for (const auto& child : group.children()) draw(*child, t, alpha);
+        return;
+    }
+    Bounds b = transformBounds(t, *group.clip);
+    SDL_Rect rect{static_cast<int>(std::round(b.xMin)), static_cast<int>(std::round(b.yMin)), 0, 0};
+    rect.w = static_cast<int>(std::round(b.xMax)) - rect.x;
+    rect.h = static_cast<int>(std::round(b.yMax)) - rect.y;
+    if (clip_) {
+        SDL_Rect inside{};
+        if (!SDL_IntersectRect(&rect, &*clip_, &inside)) return;
+        rect = inside;
+    }
+    if (rect.w <= 0 || rect.h <= 0) return;
+    std::optional<SDL_Rect> outer = clip_;
+    clip_ = rect;
+    SDL_RenderSetClipRect(renderer_, &rect);
+    for (const auto& child : group.children()) draw(*child, t, alpha);
+    clip_ = outer;
+    SDL_RenderSetClipRect(renderer_, outer ? &*outer : nullptr);
+}
+
 bool Painter::onScreen(const Quad& q, const Affine& t) const {
     Bounds b = transformBounds(t, Bounds{q.x0, q.y0, q.x1, q.y1});
     return b.xMax > 0 && b.yMax > 0 && b.xMin < outputWidth_ && b.yMin < outputHeight_;
@@ -74,6 +139,7 @@ bool Painter::onScreen(const Quad& q, const Affine& t) const {
 void Painter::fillRect(const Quad& q, const Affine& t, SDL_Color color) {
     SDL_FPoint p0 = toPoint(t, q.x0, q.y0), p1 = toPoint(t, q.x1, q.y1);
     SDL_FRect rect{p0.x, p0.y, p1.x - p0.x, p1.y - p0.y};
+    if (software_) rect = snapped(rect);
     SDL_SetRenderDrawBlendMode(renderer_, color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
     SDL_RenderFillRectF(renderer_, &rect);
@@ -115,6 +181,7 @@ void Painter::drawTexture(SDL_Texture* texture, const Quad& q, const Affine& t, 
     if (isUpright(t)) {
         SDL_FPoint p0 = toPoint(t, q.x0, q.y0), p1 = toPoint(t, q.x1, q.y1);
         SDL_FRect dst{p0.x, p0.y, p1.x - p0.x, p1.y - p0.y};
+        if (software_) dst = snapped(dst);
         SDL_RenderCopyF(renderer_, texture, nullptr, &dst);
         return;
     }
@@ -126,6 +193,7 @@ void Painter::drawTexture(SDL_Texture* texture, const Quad& q, const Affine& t, 
         float w = (q.x1 - q.x0) * std::hypot(t.a, t.b), h = (q.y1 - q.y0) * std::hypot(t.c, t.d);
         SDL_FPoint centre = toPoint(t, (q.x0 + q.x1) / 2, (q.y0 + q.y1) / 2);
         SDL_FRect dst{centre.x - w / 2, centre.y - h / 2, w, h};
+        dst = snapped(dst);
         SDL_RenderCopyExF(renderer_, texture, nullptr, &dst, angle * kRadiansToDegrees, nullptr,
                           mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
         return;

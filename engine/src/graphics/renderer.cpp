@@ -52,7 +52,7 @@ struct Renderer::State {
     std::unique_ptr<detail::Painter> painter;
     float contentWidth = 640, contentHeight = 1136;
     int pixelWidth = 0, pixelHeight = 0;
-    detail::Letterbox box;
+    detail::Letterbox box = detail::fitLetterbox(0, 0, 640, 1136);
     Color clear{0, 0, 0, 255};
     std::weak_ptr<const DisplayObject> lastRoot;
 
@@ -65,10 +65,15 @@ struct Renderer::State {
     }
     void drawFrame(const DisplayObject& root) {
         updateLetterbox();
-        SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(sdl, clear.r, clear.g, clear.b, clear.a);
-        SDL_RenderClear(sdl);
-        painter->draw(root, contentToPixels(), 1.0f);
+        painter->beginFrame();
+        Affine base = contentToPixels();
+        // Every screen starts with a full-screen picture: then clearing first is wasted time.
+        if (!painter->bottomCoversOutput(root, base)) {
+            SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(sdl, clear.r, clear.g, clear.b, clear.a);
+            SDL_RenderClear(sdl);
+        }
+        painter->draw(root, base, 1.0f);
     }
     // The current frame as a surface: the offscreen surface itself, or the window's pixels read back.
     SDL_Surface* frame(SurfacePtr& holder) {
@@ -87,8 +92,9 @@ struct Renderer::State {
 };
 
 Renderer& Renderer::instance() {
-    static Renderer renderer;
-    return renderer;
+    // Never destroyed: other singletons may still call it while the program exits.
+    static Renderer* renderer = new Renderer;
+    return *renderer;
 }
 
 Renderer::Renderer() : state_(std::make_unique<State>()) {}
@@ -162,6 +168,7 @@ void Renderer::close() {
     s.videoStarted = false;
     s.lastRoot.reset();
     s.pixelWidth = s.pixelHeight = 0;
+    s.box = detail::fitLetterbox(0, 0, s.contentWidth, s.contentHeight);
 }
 
 bool Renderer::isOpen() const { return state_->sdl != nullptr; }
@@ -244,6 +251,7 @@ bool Renderer::captureToJpeg(const DisplayObject& object, const std::filesystem:
     }
     {
         detail::Painter painter(sdl);
+        painter.beginFrame();
         SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
         SDL_RenderClear(sdl);
         auto parent = object.parent();

@@ -19,8 +19,9 @@ const char* touchPhaseName(TouchPhase phase) {
 }
 
 Input& Input::instance() {
-    static Input input;
-    return input;
+    // Never destroyed: other singletons may still call it while the program exits.
+    static Input* input = new Input;
+    return *input;
 }
 
 ListenerHandle Input::addTouchListener(const std::shared_ptr<DisplayObject>& object, TouchListener listener) {

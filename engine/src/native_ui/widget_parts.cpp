@@ -2,6 +2,8 @@
 
 #include "eng/app.h"
 #include "eng/input.h"
+#include "eng/shapes.h"
+#include "eng/text_object.h"
 
 namespace eng::widget {
 
@@ -10,22 +12,20 @@ float contentHeight() { return app().config().contentHeight; }
 
 std::shared_ptr<DisplayObject> label(const std::string& text, float x, float y, float size, Color color,
                                      bool bold, float wrapWidth, Align align) {
-    // Until text drawing is part of the engine, a label is an empty group that carries its text.
-    (void)size;
-    (void)color;
-    (void)bold;
-    (void)wrapWidth;
-    (void)align;
-    auto g = Group::create();
-    g->x = x;
-    g->y = y;
-    g->name = text;
-    return g;
+    TextStyle style;
+    style.font = bold ? FontFace::Bold : FontFace::Regular;
+    style.size = size;
+    style.wrapWidth = wrapWidth;
+    style.align = align == Align::Center ? TextAlign::Center : TextAlign::Left;
+    auto t = TextObject::create(text, x, y, style, color);
+    t->name = text;
+    // A centred label hangs from its top centre.
+    if (align == Align::Center) t->setAnchor(0.5f, 0.0f);
+    return t;
 }
 
 std::shared_ptr<DisplayObject> panel(float x, float y, float w, float h, Color fill, float radius) {
-    (void)radius;
-    auto rect = RectShape::create(x, y, w, h);
+    auto rect = RoundedRect::create(x, y, w, h, radius);
     rect->fill = fill;
     return rect;
 }

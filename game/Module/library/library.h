@@ -3,12 +3,24 @@
 // URL encoding, deep copies, the loading layer, the download-once cache, and the two hooks through
 // which a server reply can show a popup or an advert.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "eng/json.h"
 #include "eng/storage.h"
+
+namespace eng {
+class Group;
+class Spinner;
+} // namespace eng
+
+namespace g {
+// The loading layer's two slots (`__loadingModalGroup`, `__spinner`); empty while it is hidden.
+extern std::shared_ptr<eng::Group> loadingModalGroup;
+extern std::shared_ptr<eng::Spinner> spinner;
+} // namespace g
 
 // Consumes a tap or touch so nothing beneath reacts.
 template <typename... Any>

@@ -1,4 +1,335 @@
-#include "Module/library/library.h"
-#include "Module/print/print.h"
+#include "Module/library/remote_popup.h"
 
-void showRemotePopup(const eng::Json& url) { print("showRemotePopup", url); }
+#include <algorithm>
+
+#include "Model/user_model.h"
+#include "Module/ksutil/ksutil.h"
+#include "Module/library/library.h"
+#include "Module/library/tween.h"
+#include "Module/main_config/main_config.h"
+#include "Module/network/fnetwork.h"
+#include "Module/print/print.h"
+#include "eng/device.h"
+#include "eng/image_object.h"
+#include "eng/input.h"
+#include "eng/native_ui.h"
+#include "eng/text_object.h"
+#include "eng/timers.h"
+#include "eng/transition.h"
+#include "eng/web_view.h"
+
+namespace {
+
+constexpr int64_t kPushedImageMs = 300;
+constexpr const char* kLocalPrefix = "local://";
+
+std::vector<std::shared_ptr<ResourceManeger>>& openPopups() {
+    static std::vector<std::shared_ptr<ResourceManeger>> popups;
+    return popups;
+}
+
+FNetwork& popupNetwork() {
+    static FNetwork client;
+    return client;
+}
+
+float number(const eng::Json& spec, const char* key, float fallback) {
+    auto it = spec.find(key);
+    if (it == spec.end()) return fallback;
+    if (it->is_number()) return it->get<float>();
+    if (it->is_string()) {
+        try {
+            return std::stof(it->get<std::string>());
+        } catch (...) {
+        }
+    }
+    return fallback;
+}
+
+std::string text(const eng::Json& spec, const char* key, const std::string& fallback = {}) {
+    auto it = spec.find(key);
+    if (it == spec.end() || it->is_null()) return fallback;
+    return it->is_string() ? it->get<std::string>() : ksutil::my_tostring(*it);
+}
+
+uint8_t channel(const eng::Json& spec, const char* key, float fallback) {
+    return static_cast<uint8_t>(std::clamp(number(spec, key, fallback), 0.0f, 255.0f));
+}
+
+// The token goes only to our own server: a popup may name any address.
+bool isOwnServer(const std::string& url) { return !g::urlBase.empty() && url.rfind(g::urlBase, 0) == 0; }
+
+} // namespace
+
+PopupImageSource popupImageSource(const std::string& image) {
+    if (ksutil::startsWith(image, "http://")) return {ksutil::basename(image), true};
+    if (ksutil::startsWith(image, kLocalPrefix)) return {image.substr(std::string(kLocalPrefix).size()), false};
+    return {image, false};
+}
+
+void networkRequest2(const std::string& url, const eng::Json& fields) {
+    popupNetwork().send(url, "POST", fields, [](const eng::HttpResponse& event) {
+        ResourceManeger::build(event.response);
+        auto reply = eng::parseJson(event.response);
+        if (!reply || !reply->is_object()) return;
+        auto truthy = [](const eng::Json& v) { return !v.is_null() && v != false; };
+        if (truthy(reply->value("forced_logout", eng::Json()))) {
+            user_model().logout();
+            return;
+        }
+        if (reply->contains("remote_popup")) showRemotePopup((*reply)["remote_popup"]);
+        if (reply->value("reason", eng::Json()) == "invalid token") user_model().invalidToken();
+    });
+}
+
+void showRemotePopup(const eng::Json& url) {
+    if (!url.is_string() || url.get<std::string>().empty()) {
+        print("showRemotePopup: no address", ksutil::my_tostring(url));
+        return;
+    }
+    networkRequest2(url.get<std::string>(), {{"width", g::W}, {"height", g::H}, {"platform", eng::device().platformName()}});
+}
+
+const std::vector<std::shared_ptr<ResourceManeger>>& ResourceManeger::open() { return openPopups(); }
+
+std::shared_ptr<ResourceManeger> ResourceManeger::build(const std::string& description) {
+    auto list = eng::parseJson(description);
+    if (!list || !list->is_array() || list->empty()) return nullptr;
+    std::shared_ptr<ResourceManeger> popup(new ResourceManeger());
+    openPopups().push_back(popup);
+    popup->start(std::move(*list));
+    return popup;
+}
+
+ResourceManeger::~ResourceManeger() {
+    if (frameListener_) eng::app().removeFrameListener(frameListener_);
+}
+
+void ResourceManeger::start(eng::Json list) {
+    group_ = eng::Group::create();
+    group_->isVisible = false;
+    group_->alpha = 0;
+    group_->name = "remotePopup";
+    eng::stage()->insert(group_);
+
+    std::weak_ptr<ResourceManeger> self = weak_from_this();
+    for (auto& spec : list) {
+        Element element;
+        element.spec = spec.is_object() ? spec : eng::Json::object();
+        element.type = text(element.spec, "type");
+        elements_.push_back(std::move(element));
+    }
+    // Pictures start downloading at once; everything else is ready.
+    for (size_t i = 0; i < elements_.size(); ++i) {
+        Element& element = elements_[i];
+        if (element.type != "image") continue;
+        for (const char* key : {"normalImage", "pushedImage"}) {
+            std::string image = text(element.spec, key);
+            if (!ksutil::startsWith(image, "http://")) continue;
+            ++element.pendingDownloads;
+            checkDownload(image, [self, i] {
+                if (auto popup = self.lock(); popup && i < popup->elements_.size())
+                    --popup->elements_[i].pendingDownloads;
+            });
+        }
+    }
+    frameListener_ = eng::app().addFrameListener([self](const eng::FrameEvent&) {
+        if (auto popup = self.lock()) popup->onFrame();
+    });
+}
+
+void ResourceManeger::onFrame() {
+    if (closed_) return;
+    // One element a frame, in list order; one that is not ready holds back the rest.
+    if (next_ < elements_.size()) {
+        if (!elements_[next_].ready()) return;
+        display(elements_[next_]);
+        ++next_;
+        return;
+    }
+    finishBuild();
+}
+
+void ResourceManeger::display(const Element& element) {
+    const std::string& type = element.type;
+    if (type == "image") return addImage(element.spec);
+    if (type == "text") return addText(element.spec);
+    if (type == "rect") return addRect(element.spec);
+    if (type == "web") return addWeb(element.spec);
+    if (type == "url") return sendUrl(element.spec);
+    if (type == "action") {
+        if (text(element.spec, "action") == "closeWeb") closeWeb();
+        return;
+    }
+    // "ads", "id" and the types this game has no component for show nothing.
+}
+
+void ResourceManeger::finishBuild() {
+    if (frameListener_) eng::app().removeFrameListener(frameListener_);
+    frameListener_ = {};
+    shown_ = true;
+    group_->isVisible = true;
+    // The ads hub takes its adverts down here and puts them back on close, once the game has one.
+    group_->setReferencePoint(0.5f, 0.5f);
+    group_->xScale = group_->yScale = 0.2f;
+    eng::transitions().to(group_, tween({{eng::Prop::Alpha, 1}}, 100));
+    eng::transitions().to(group_, tween({{eng::Prop::XScale, 1}, {eng::Prop::YScale, 1}}, 300, eng::Easing::OutBack));
+}
+
+void ResourceManeger::addImage(const eng::Json& spec) {
+    auto source = popupImageSource(text(spec, "normalImage"));
+    const eng::Folder folder = source.downloaded ? eng::Folder::Temporary : eng::Folder::Resource;
+    auto image = eng::ImageObject::create(source.name, folder, number(spec, "x", 0), number(spec, "y", 0));
+    image->name = text(spec, "name");
+    group_->insert(image);
+
+    std::shared_ptr<eng::ImageObject> pushed;
+    if (std::string pushedName = text(spec, "pushedImage"); !pushedName.empty()) {
+        auto pushedSource = popupImageSource(pushedName);
+        pushed = eng::ImageObject::create(pushedSource.name,
+                                          pushedSource.downloaded ? eng::Folder::Temporary : eng::Folder::Resource,
+                                          image->x, image->y);
+        pushed->isVisible = false;
+        group_->insert(pushed);
+    }
+    std::weak_ptr<eng::ImageObject> weakPushed = pushed;
+    eng::input().addTouchListener(image, [weakPushed](const eng::TouchEvent& event) {
+        if (event.phase == eng::TouchPhase::Began) {
+            if (auto shown = weakPushed.lock()) {
+                shown->isVisible = true;
+                eng::timers().performWithDelay(kPushedImageMs, [weakPushed](const eng::TimerEvent&) {
+                    if (auto hide = weakPushed.lock()) hide->isVisible = false;
+                });
+            }
+        }
+        return true;
+    });
+    const eng::Json action = spec.value("releaseAction", eng::Json());
+    std::weak_ptr<ResourceManeger> self = weak_from_this();
+    eng::input().addTapListener(image, [self, action](const eng::TapEvent&) {
+        auto popup = self.lock();
+        if (!popup) return true;
+        if (action == "close")
+            popup->close();
+        else
+            popup->runActions(action);
+        return true;
+    });
+}
+
+void ResourceManeger::addText(const eng::Json& spec) {
+    std::string family = text(spec, "family");
+    std::transform(family.begin(), family.end(), family.begin(), [](unsigned char c) { return std::tolower(c); });
+    eng::TextStyle style;
+    style.font = family.find("bold") != std::string::npos ? eng::FontFace::Bold : eng::FontFace::Regular;
+    style.size = number(spec, "size", 24);
+    eng::Color color{channel(spec, "r", 0), channel(spec, "g", 0), channel(spec, "b", 0), 255};
+    auto label = eng::TextObject::create(text(spec, "str"), number(spec, "x", 0), number(spec, "y", 0), style, color);
+    label->name = text(spec, "name");
+    group_->insert(label);
+}
+
+void ResourceManeger::addRect(const eng::Json& spec) {
+    const float x = number(spec, "x", 0), y = number(spec, "y", 0);
+    const float w = number(spec, "width", 100), h = number(spec, "height", 100);
+    auto rect = eng::RectShape::create(x, y, w, h);
+    rect->fill = {channel(spec, "r", 255), channel(spec, "g", 255), channel(spec, "b", 255), channel(spec, "alpha", 255)};
+    rect->name = text(spec, "name");
+    group_->insert(rect);
+    // The rectangle swallows everything that lands on it.
+    eng::input().addTouchListener(rect, returnTrue<eng::TouchEvent>);
+    eng::input().addTapListener(rect, returnTrue<eng::TapEvent>);
+
+    const eng::Json action = spec.value("releaseAction", eng::Json());
+    if (action.is_null()) return;
+    std::weak_ptr<ResourceManeger> self = weak_from_this();
+    auto target = rect;
+    if (action == "close") {
+        // Closing goes through a second, invisible rectangle laid on top.
+        target = eng::RectShape::create(x, y, w, h);
+        target->isVisible = false;
+        target->isHitTestable = true;
+        group_->insert(target);
+    }
+    eng::input().addTapListener(target, [self, action](const eng::TapEvent&) {
+        if (auto popup = self.lock()) {
+            if (action == "close")
+                popup->close();
+            else
+                popup->runActions(action);
+        }
+        return true;
+    });
+}
+
+void ResourceManeger::addWeb(const eng::Json& spec) {
+    auto web = eng::WebView::create(number(spec, "x", 0), number(spec, "y", 0), number(spec, "width", g::W),
+                                    number(spec, "height", g::H));
+    web->name = text(spec, "name");
+    group_->insert(web);
+    webViews_.push_back(web);
+    if (std::string url = text(spec, "url"); !url.empty()) web->request(url);
+}
+
+void ResourceManeger::sendUrl(const eng::Json& spec) {
+    const std::string url = text(spec, "url");
+    if (url.empty()) return;
+    eng::Json fields = eng::Json::object();
+    if (auto params = spec.find("params"); params != spec.end() && params->is_array())
+        for (const auto& entry : *params)
+            if (entry.is_object() && entry.contains("key")) fields[text(entry, "key")] = entry.value("value", eng::Json(""));
+    if (isOwnServer(url)) {
+        if (userInfoData.contains("token")) fields["token"] = userInfoData["token"];
+        if (userInfoData.contains("id")) fields["uid"] = userInfoData["id"];
+    }
+    const bool closeAtEnd = text(spec, "endAction") == "close";
+    std::weak_ptr<ResourceManeger> self = weak_from_this();
+    std::string method = text(spec, "method", "POST");
+    fnetwork().request(url, method.empty() ? "POST" : method, [self, closeAtEnd](const eng::HttpResponse&) {
+        if (auto popup = self.lock(); popup && closeAtEnd) popup->close();
+    }, fields);
+}
+
+void ResourceManeger::runActions(const eng::Json& actions) {
+    if (!actions.is_array()) return;
+    for (const auto& entry : actions) {
+        const std::string action = text(entry, "action");
+        if (action == "closeAll") {
+            close();
+        } else if (action == "closeGroup") {
+            closeGroup();
+        } else if (action == "openScheme") {
+            const eng::Json parameter = entry.value("parameter", eng::Json());
+            std::string url = parameter.is_object() ? text(parameter, "url") : std::string();
+            if (!url.empty()) eng::nativeUi().openUrl(url);
+        } else if (action != "closeWeb" && action != "returnTrue") {
+            print("remote popup: action not available", action);
+        }
+    }
+}
+
+void ResourceManeger::closeGroup() {
+    if (group_) group_->removeSelf();
+}
+
+void ResourceManeger::closeWeb() {
+    for (auto& weak : webViews_)
+        if (auto web = weak.lock()) {
+            web->stop();
+            web->removeSelf();
+        }
+    webViews_.clear();
+}
+
+void ResourceManeger::close() {
+    if (closed_) return;
+    closed_ = true;
+    if (frameListener_) eng::app().removeFrameListener(frameListener_);
+    frameListener_ = {};
+    closeGroup();
+    closeWeb();
+    // The adverts taken down for the popup come back here once the ads hub exists.
+    auto& popups = openPopups();
+    auto self = shared_from_this();
+    popups.erase(std::remove(popups.begin(), popups.end(), self), popups.end());
+}

@@ -29,15 +29,22 @@ struct PrintValue {
 
 void printValues(const std::vector<PrintValue>& values, const std::source_location& where);
 
+// The first value of a print carries where the call was made: its default argument is evaluated
+// at the caller's line when the value is converted.
+struct PrintFirst {
+    PrintValue value;
+    std::source_location where;
+    template <typename T>
+    PrintFirst(T&& v, const std::source_location& at = std::source_location::current())
+        : value(std::forward<T>(v)), where(at) {}
+};
+
 // print(a, b, ...): at most nine values are written, further ones are dropped.
 template <typename... Values>
-struct print {
-    explicit print(Values&&... values, const std::source_location& where = std::source_location::current()) {
-        printValues({PrintValue(std::forward<Values>(values))...}, where);
-    }
-};
-template <typename... Values>
-print(Values&&...) -> print<Values...>;
+void print(PrintFirst first, Values&&... values) {
+    printValues({std::move(first.value), PrintValue(std::forward<Values>(values))...}, first.where);
+}
+inline void print(const std::source_location& where = std::source_location::current()) { printValues({}, where); }
 
 // One debug line, exactly as print does with one value.
 void ksprint(std::string_view text, const std::source_location& where = std::source_location::current());

@@ -1,0 +1,124 @@
+#include "Controller/start.h"
+
+#include "Controller/playerInfo.h"
+#include "Model/user_model.h"
+#include "Module/library/library.h"
+#include "Module/main_config/main_config.h"
+#include "Module/network/MultipartFormData.h"
+#include "Module/print/print.h"
+#include "View/start_view.h"
+#include "eng/clock.h"
+#include "eng/log.h"
+
+namespace {
+
+const char* const kDealFolder = "deal";
+
+// The app-wide progression objects are made once, when the scene is first loaded: the director,
+// the counters "melo" and "growth" and the recovery timers "share_timer" (1800 s) and
+// "fever_timer" (3600 s). They come with the progression modules and are created here.
+void createProgressionObjects() {}
+
+// The last growth threshold of a phase (the tenth entry of the director's storyTime row).
+// Nothing until the director exists, so no chapter is opened from here.
+std::optional<double> lastThresholdOf(int phase) {
+    (void)phase;
+    return std::nullopt;
+}
+
+// The growth counter's points; the counter reads them from the save key when it starts.
+double growthPoints() { return playerInfoData.value("growth", eng::Json(0)).is_number() ? playerInfoData["growth"].get<double>() : 0; }
+
+double saveNumber(const char* key, double fallback) {
+    const eng::Json value = playerInfoData.value(key, eng::Json());
+    return value.is_number() ? value.get<double>() : fallback;
+}
+
+std::string fieldText(const eng::Json& value) {
+    return value.is_null() ? std::string() : MultipartFormData::fieldText(value);
+}
+
+} // namespace
+
+start::start() {
+    static bool firstLoad = true;
+    if (firstLoad) {
+        firstLoad = false;
+        createProgressionObjects();
+    }
+}
+
+void start::show(eng::ScenePhase phase, const eng::SceneEvent&) {
+    if (phase != eng::ScenePhase::Will) return;
+    initListener_ = makeListener([this](const Event& event) { onInit(event); });
+    user_model().addEventListener(initListener_);
+    movedOn_ = false;
+    if (auto group = start_view().create()) view()->insert(group);
+    boot();
+}
+
+void start::hide(eng::ScenePhase phase, const eng::SceneEvent&) {
+    if (phase != eng::ScenePhase::Will) return;
+    start_view().destroy();
+    user_model().removeEventListener(initListener_);
+}
+
+void start::boot() {
+    // 1. The spend journal's folder.
+    if (!existsDirectory(kDealFolder)) createDirectory(kDealFolder);
+
+    // 2. The cached account.
+    std::string uid, token;
+    if (auto cached = readText(g::userInfoDataFile)) {
+        if (auto data = eng::parseJson(*cached); data && data->is_object()) {
+            g::userData = *data;
+            uid = fieldText(data->value("uid", eng::Json()));
+            token = fieldText(data->value("token", eng::Json()));
+        }
+    }
+
+    // 3. The save file. The flower counter and the puzzle start here too once they exist
+    //    (melo init, then the puzzle model's init).
+    playerInfo().init();
+
+    // 4. The growth counter's step (3 a tap), its limit (the current phase's last threshold) and
+    //    its init go here with the counters.
+
+    // 5. The daily photo-share chance opens again on a new day.
+    if (eng::clock().localDate() > saveNumber("share_date", 0)) playerInfo().set("is_share", 1);
+
+    // 6. Sign in, or sign up a new player.
+    if (!uid.empty() && !token.empty())
+        user_model().init(uid, token);
+    else
+        user_model().register_();
+}
+
+eng::Json start::storyParams() {
+    const double phase = saveNumber("storyPhase", 1);
+    const double viewed = saveNumber("storyView", 1);
+    if (phase > 1 && phase > viewed) {
+        auto threshold = lastThresholdOf(static_cast<int>(phase) - 1);
+        if (threshold && *threshold <= growthPoints()) return {{"id", phase}, {"first", true}};
+    }
+    return nullptr;
+}
+
+void start::onInit(const Event&) {
+    // The director's init (test mode) and the replay of the spend journal run here, at every
+    // arrival, once those modules exist.
+    const eng::Json params = storyParams();
+    if (movedOn_) return;
+    movedOn_ = true;
+    eng::scenes().removeAll();
+    if (!eng::scenes().isRegistered(kNextScene)) {
+        eng::logWarning(std::string("start: the scene \"") + kNextScene + "\" is not part of the game yet; staying on the launch picture (params " +
+                        params.dump() + ")");
+        return;
+    }
+    eng::scenes().gotoScene(kNextScene, params);
+}
+
+void registerStartScene() {
+    eng::scenes().registerScene(start::kName, [] { return std::make_unique<start>(); });
+}

@@ -1,0 +1,71 @@
+#pragma once
+// Popups the server describes: a list of elements (pictures, texts, rectangles, web areas, requests
+// and actions) shown together once every picture they need has been downloaded.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "eng/app.h"
+#include "eng/display_object.h"
+#include "eng/json.h"
+#include "eng/web_view.h"
+
+// The library's second request routine: retries like the request client and, on a 200 reply,
+// builds the popup from the reply before the usual reply checks.
+void networkRequest2(const std::string& url, const eng::Json& fields);
+
+// The popup builder.
+class ResourceManeger : public std::enable_shared_from_this<ResourceManeger> {
+public:
+    // Starts a popup from its description; nothing when it is not a non-empty JSON list.
+    static std::shared_ptr<ResourceManeger> build(const std::string& description);
+    // Popups being built or on screen.
+    static const std::vector<std::shared_ptr<ResourceManeger>>& open();
+
+    ~ResourceManeger();
+
+    // Removes the popup (and any web area) and brings back the adverts it took down.
+    void close();
+    bool isShown() const { return shown_; }
+    bool isClosed() const { return closed_; }
+    const std::shared_ptr<eng::Group>& group() const { return group_; }
+
+private:
+    struct Element {
+        eng::Json spec;
+        std::string type;
+        int pendingDownloads = 0;
+        bool ready() const { return pendingDownloads == 0; }
+    };
+
+    ResourceManeger() = default;
+    void start(eng::Json list);
+    void onFrame();
+    void display(const Element& element);
+    void finishBuild();
+    void runActions(const eng::Json& actions);
+    void closeGroup();
+    void closeWeb();
+
+    void addImage(const eng::Json& spec);
+    void addText(const eng::Json& spec);
+    void addRect(const eng::Json& spec);
+    void addWeb(const eng::Json& spec);
+    void sendUrl(const eng::Json& spec);
+
+    std::vector<Element> elements_;
+    size_t next_ = 0;
+    std::shared_ptr<eng::Group> group_;
+    std::vector<std::weak_ptr<eng::WebView>> webViews_;
+    eng::FrameHandle frameListener_;
+    bool shown_ = false;
+    bool closed_ = false;
+};
+
+// Where a popup picture lives: "http://" pictures in the temporary folder under their basename,
+// "local://" ones among the shipped files.
+struct PopupImageSource {
+    std::string name;
+    bool downloaded = false;
+};
+PopupImageSource popupImageSource(const std::string& image);

@@ -1,0 +1,43 @@
+#include "View/start_view.h"
+
+#include "Module/library/library.h"
+#include "Module/library/tween.h"
+#include "Module/main_config/main_config.h"
+#include "config.h"
+#include "eng/device.h"
+#include "eng/image_object.h"
+#include "eng/input.h"
+#include "eng/transition.h"
+
+StartView& start_view() {
+    static StartView view;
+    return view;
+}
+
+std::shared_ptr<eng::Group> StartView::create() {
+    if (group) return nullptr;
+    group = eng::Group::create();
+    group->name = "start_view";
+
+    // Black, and it swallows every tap and touch while the game boots.
+    auto background = eng::RectShape::create(0, 0, g::W, g::H);
+    background->fill = {0, 0, 0, 255};
+    eng::input().addTapListener(background, returnTrue<eng::TapEvent>);
+    eng::input().addTouchListener(background, returnTrue<eng::TouchEvent>);
+    group->insert(background);
+
+    const char* picture = g::H >= config::contentHeight ? kTallImage : kImage;
+    const bool android = eng::device().platformName() == "Android";
+    group->insert(eng::ImageObject::create(picture, eng::Folder::Resource, 0, android ? g::SH : 0));
+    return group;
+}
+
+void StartView::destroy() {
+    if (!group) return;
+    auto fading = group;
+    group.reset();
+    eng::transitions().to(fading, tween({{eng::Prop::Alpha, 0}}, 200, eng::Easing::Linear,
+                                        [weak = std::weak_ptr<eng::Group>(fading)] {
+                                            if (auto done = weak.lock()) done->removeSelf();
+                                        }));
+}

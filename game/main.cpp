@@ -1,0 +1,31 @@
+#include "main.h"
+
+#include "Controller/playerInfo.h"
+#include "Controller/start.h"
+#include "Model/user_model.h"
+#include "Module/main_config/main_config.h"
+#include "eng/scenes.h"
+
+namespace {
+// Every scene of the game registers its factory by its name here.
+void registerScenes() { registerStartScene(); }
+} // namespace
+
+void game::main() {
+    g::isDebug = false;
+    g::isDeveloped = true;
+    g::isTested = false;
+    g::HitTestAlha = 0;
+
+    loadMainConfig();
+    registerScenes();
+
+    // The ads hub (with its "hidden_wall" listener and its configuration request), the
+    // notifications service and analytics start here, before the account, once they exist.
+    // Sharing and the sound table join the account and the save file below.
+    user_model();
+    playerInfo();
+
+    eng::scenes().removeAll();
+    eng::scenes().gotoScene(start::kName);
+}
