@@ -4,6 +4,8 @@
 
 #include "Controller/playerInfo.h"
 #include "Controller/point.h"
+#include "Controller/watch.h"
+#include "Model/puzzle_model.h"
 #include "Model/user_model.h"
 #include "Module/main_config/main_config.h"
 #include "Module/print/print.h"
@@ -177,4 +179,17 @@ void Director::setAdsHub(AdsHubLink link) {
 Director& director() {
     static Director* instance = new Director();
     return *instance;
+}
+
+void bootProgression() {
+    director();
+    share_timer();
+    fever_timer();
+    melo().init();
+    puzzle_model().init();
+    Point& counter = growth();
+    counter.count = 3;
+    counter.limit = Director::growthLimit(director().getStage());
+    counter.is_limited = true;
+    counter.init();
 }

@@ -72,3 +72,8 @@ private:
 };
 
 Director& director();
+
+// The boot steps of the progression objects, run by the start scene right after the save file is
+// loaded: the flower counter, the puzzle state, and the growth counter with the limit of the
+// current stage (3 points a tap).
+void bootProgression();

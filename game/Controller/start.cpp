@@ -1,6 +1,9 @@
 #include "Controller/start.h"
 
+#include "Controller/director.h"  // progression
 #include "Controller/playerInfo.h"
+#include "Controller/point.h"  // progression
+#include "Controller/watch.h"  // progression
 #include "Model/user_model.h"
 #include "Module/library/library.h"
 #include "Module/main_config/main_config.h"
@@ -17,13 +20,21 @@ const char* const kDealFolder = "deal";
 // The app-wide progression objects are made once, when the scene is first loaded: the director,
 // the counters "melo" and "growth" and the recovery timers "share_timer" (1800 s) and
 // "fever_timer" (3600 s). They come with the progression modules and are created here.
-void createProgressionObjects() {}
+void createProgressionObjects() {
+    // progression: the objects are made by their accessors; touching them here makes them now.
+    director();
+    melo();
+    growth();
+    share_timer();
+    fever_timer();
+}
 
 // The last growth threshold of a phase (the tenth entry of the director's storyTime row).
 // Nothing until the director exists, so no chapter is opened from here.
 std::optional<double> lastThresholdOf(int phase) {
-    (void)phase;
-    return std::nullopt;
+    // progression: the director's table.
+    auto last = Director::storyTimeAt(phase, Director::kSteps);
+    return last ? std::optional<double>(*last) : std::nullopt;
 }
 
 // The growth counter's points; the counter reads them from the save key when it starts.
@@ -80,6 +91,8 @@ void start::boot() {
     // 3. The save file. The flower counter and the puzzle start here too once they exist
     //    (melo init, then the puzzle model's init).
     playerInfo().init();
+    // progression: melo init, the puzzle model's init, then the growth counter (step 4 below).
+    bootProgression();
 
     // 4. The growth counter's step (3 a tap), its limit (the current phase's last threshold) and
     //    its init go here with the counters.
@@ -107,6 +120,7 @@ eng::Json start::storyParams() {
 void start::onInit(const Event&) {
     // The director's init (test mode) and the replay of the spend journal run here, at every
     // arrival, once those modules exist.
+    director().init();  // progression: the test mode
     const eng::Json params = storyParams();
     if (movedOn_) return;
     movedOn_ = true;

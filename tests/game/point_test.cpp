@@ -30,6 +30,7 @@ protected:
 };
 
 TEST_F(PointTest, InitTakesTheSavedValueOrTheLimit) {
+    playerInfoData.erase("growth");
     auto fresh = Point::create("growth");
     fresh->limit = 90;
     fresh->init();

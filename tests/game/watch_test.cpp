@@ -75,6 +75,7 @@ TEST_F(WatchTest, EndedCountdownWaitsForStopTimer) {
 
     timer->stopTimer();
     EXPECT_FALSE(timer->is_timer);
+    timer->boarder_time = now();
     timer->startTimer();
     runFor(1000);
     EXPECT_EQ(events.back(), "fever_timer-startTimerListener-counting");

@@ -39,7 +39,6 @@ std::shared_ptr<NumberImage> newNumberImage(const std::shared_ptr<eng::Group>& p
     image->folder_ = folder;
     if (parent) parent->insert(image);
     image->text(asNumber(value));
-    image->setAnchor(0.5f, 0.5f);
     image->x = x;
     image->y = y;
     return image;
@@ -54,7 +53,7 @@ void NumberImage::text(const eng::Json& value) {
         row->insert(digit);
         left += digit->width() + kDigitGap;
     }
-    row->setAnchor(0.5f, 0.5f);
+    row->setReferencePoint(0.5f, 0.5f);
     row->x = 0;
     row->y = 0;
     insert(row);
