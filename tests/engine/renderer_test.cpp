@@ -188,6 +188,29 @@ TEST_F(RendererTest, ImageAtTopLeftWithNaturalOrRequestedSizeAndTint) {
     EXPECT_EQ(out["folder"], "resource");
 }
 
+TEST_F(RendererTest, AdditivePictureAddsItsLightToWhatLiesBelow) {
+    testfx::writePng(dir_ / "res" / "spark.png", 40, 20, kRed, kRed);
+    auto ground = eng::RectShape::create(0, 0, 640, 200);
+    ground->fill = Color{0, 128, 0, 255};
+    root_->insert(ground);
+    auto covering = eng::ImageObject::create("spark.png", eng::Folder::Resource, 100, 100);
+    covering->alpha = 0.5f;
+    root_->insert(covering);
+    auto adding = eng::ImageObject::create("spark.png", eng::Folder::Resource, 300, 100);
+    adding->alpha = 0.5f;
+    adding->additive = true;
+    root_->insert(adding);
+    adding = eng::ImageObject::create("spark.png", eng::Folder::Resource, 400, 100);
+    adding->additive = true;
+    adding->setReferencePoint(0.5f, 0.5f);
+    adding->rotation = 30;  // the turned path blends the same way
+    root_->insert(adding);
+    render();
+    EXPECT_TRUE(near(at(110, 110), Color{128, 64, 0, 255}, 6));  // normal: half red, half the green below
+    EXPECT_TRUE(near(at(310, 110), Color{128, 128, 0, 255}, 6)); // added: the green stays whole
+    EXPECT_TRUE(near(at(420, 110), Color{255, 128, 0, 255}, 6));
+}
+
 TEST_F(RendererTest, ImagesComeFromTheirFolderAndAChangedFileIsReadAgain) {
     testfx::writePng(dir_ / "doc" / "share.jpg.png", 10, 10, kRed, kRed);
     testfx::writePng(dir_ / "tmp" / "share.jpg.png", 10, 10, kBlue, kBlue);

@@ -40,6 +40,8 @@ public:
 
     // Multiplies the picture's colours (255 leaves it unchanged); its alpha multiplies the opacity.
     Color tint{255, 255, 255, 255};
+    // Adds the picture's light to what lies below instead of covering it (sparks, glows).
+    bool additive = false;
     void setFillColor(Color color) override { tint = color; }
 
     void describe(Json& out) const override;

@@ -175,9 +175,13 @@ void Painter::drawShape(const Shape& shape, const Affine& t, float alpha) {
     drawTexture(texture, drawn, t, SDL_Color{255, 255, 255, scaled(255, alpha)}, raster->opaque);
 }
 
-void Painter::drawTexture(SDL_Texture* texture, const Quad& q, const Affine& t, SDL_Color color, bool opaque) {
+void Painter::drawTexture(SDL_Texture* texture, const Quad& q, const Affine& t, SDL_Color color, bool opaque,
+                          bool additive) {
     if (color.a == 0) return;
-    SDL_SetTextureBlendMode(texture, opaque && color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_BlendMode blend = additive                      ? SDL_BLENDMODE_ADD
+                          : opaque && color.a == 255    ? SDL_BLENDMODE_NONE
+                                                        : SDL_BLENDMODE_BLEND;
+    SDL_SetTextureBlendMode(texture, blend);
     SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
     SDL_SetTextureAlphaMod(texture, color.a);
     if (isUpright(t)) {
@@ -202,7 +206,7 @@ void Painter::drawTexture(SDL_Texture* texture, const Quad& q, const Affine& t, 
     }
     SDL_SetTextureColorMod(texture, 255, 255, 255);
     SDL_SetTextureAlphaMod(texture, 255);
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureBlendMode(texture, additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
     SDL_Vertex quad[4] = {{toPoint(t, q.x0, q.y0), color, {0, 0}},
                           {toPoint(t, q.x1, q.y0), color, {1, 0}},
                           {toPoint(t, q.x1, q.y1), color, {1, 1}},
@@ -218,7 +222,7 @@ void Painter::drawImage(const ImageObject& image, const Affine& t, float alpha) 
     if (!onScreen(quad, t)) return;
     SDL_Texture* texture = textures_.get(data, data->surface);
     if (!texture) return;
-    drawTexture(texture, quad, t, withAlpha(image.tint, alpha), data->opaque);
+    drawTexture(texture, quad, t, withAlpha(image.tint, alpha), data->opaque, image.additive);
 }
 
 void Painter::drawText(const TextObject& text, const Affine& t, float alpha) {

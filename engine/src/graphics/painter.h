@@ -46,7 +46,8 @@ private:
     void drawShape(const Shape& shape, const Affine& t, float alpha);
     void drawImage(const ImageObject& image, const Affine& t, float alpha);
     void drawText(const TextObject& text, const Affine& t, float alpha);
-    void drawTexture(SDL_Texture* texture, const Quad& quad, const Affine& t, SDL_Color color, bool opaque);
+    void drawTexture(SDL_Texture* texture, const Quad& quad, const Affine& t, SDL_Color color, bool opaque,
+                     bool additive = false);
     void fillRect(const Quad& quad, const Affine& t, SDL_Color color);
     // False when the quad lies wholly outside the output.
     bool onScreen(const Quad& quad, const Affine& t) const;

@@ -117,6 +117,7 @@ void ParticleEmitter::emitOne() {
     const auto& d = description_;
     Particle p;
     p.image = ImageObject::create(d.texture, Folder::Resource, 0, 0);
+    p.image->additive = d.additive;
     p.image->setAnchor(0.5f, 0.5f);
     p.life = std::max(0.01, spread(d.life, d.lifeVariance));
     double speed = spread(d.speed, d.speedVariance);
