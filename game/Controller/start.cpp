@@ -9,6 +9,7 @@
 #include "View/start_view.h"
 #include "eng/clock.h"
 #include "eng/log.h"
+#include "eng/timers.h"
 
 namespace {
 
@@ -46,6 +47,11 @@ start::start() {
         firstLoad = false;
         createProgressionObjects();
     }
+}
+
+start::~start() {
+    *alive_ = false;
+    if (initListener_) user_model().removeEventListener(initListener_);
 }
 
 void start::show(eng::ScenePhase phase, const eng::SceneEvent&) {
@@ -110,6 +116,15 @@ void start::onInit(const Event&) {
     const eng::Json params = storyParams();
     if (movedOn_) return;
     movedOn_ = true;
+    // The cached account answers while this scene is still appearing; the scene change waits for
+    // the next frame so it never runs inside another one.
+    std::weak_ptr<bool> alive = alive_;
+    eng::timers().performWithDelay(0, [this, alive, params](const eng::TimerEvent&) {
+        if (alive.lock()) moveOn(params);
+    });
+}
+
+void start::moveOn(const eng::Json& params) {
     eng::scenes().removeAll();
     if (!eng::scenes().isRegistered(kNextScene)) {
         eng::logWarning(std::string("start: the scene \"") + kNextScene + "\" is not part of the game yet; staying on the launch picture (params " +
