@@ -16,8 +16,8 @@ namespace {
 const char* const kDealFolder = "deal";
 
 // The app-wide progression objects are made once, when the scene is first loaded: the director,
-// the counters "melo" and "growth" and the recovery timers "share_timer" (1800 s) and
-// "fever_timer" (3600 s). They come with the progression modules and are created here.
+// the counters "melo" and "growth" and the recovery timers "share_timer" (recovery time 1800 s)
+// and "fever_timer" (3600 s). They arrive with the progression modules and are created here.
 void createProgressionObjects() {}
 
 // The last growth threshold of a phase (the tenth entry of the director's storyTime row).
@@ -27,13 +27,14 @@ std::optional<double> lastThresholdOf(int phase) {
     return std::nullopt;
 }
 
-// The growth counter's points; the counter reads them from the save key when it starts.
-double growthPoints() { return playerInfoData.value("growth", eng::Json(0)).is_number() ? playerInfoData["growth"].get<double>() : 0; }
-
 double saveNumber(const char* key, double fallback) {
     const eng::Json value = playerInfoData.value(key, eng::Json());
     return value.is_number() ? value.get<double>() : fallback;
 }
+
+// The growth counter's points; the counter starts from the save key "growth". Once the counter
+// exists, its point count is read here instead.
+double growthPoints() { return saveNumber("growth", 0); }
 
 std::string fieldText(const eng::Json& value) {
     return value.is_null() ? std::string() : MultipartFormData::fieldText(value);
