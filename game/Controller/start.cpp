@@ -1,6 +1,9 @@
 #include "Controller/start.h"
 
+#include "Controller/director.h"  // progression
 #include "Controller/playerInfo.h"
+#include "Controller/point.h"  // progression
+#include "Controller/watch.h"  // progression
 #include "Model/user_model.h"
 #include "Module/library/library.h"
 #include "Module/main_config/main_config.h"
@@ -16,15 +19,22 @@ namespace {
 const char* const kDealFolder = "deal";
 
 // The app-wide progression objects are made once, when the scene is first loaded: the director,
-// the counters "melo" and "growth" and the recovery timers "share_timer" (recovery time 1800 s)
-// and "fever_timer" (3600 s). They arrive with the progression modules and are created here.
-void createProgressionObjects() {}
+// the counters "melo" and "growth" and the recovery timers "share_timer" (1800 s) and
+// "fever_timer" (3600 s). They come with the progression modules and are created here.
+void createProgressionObjects() {
+    // progression: the objects are made by their accessors; touching them here makes them now.
+    director();
+    melo();
+    growth();
+    share_timer();
+    fever_timer();
+}
 
 // The last growth threshold of a phase (the tenth entry of the director's storyTime row).
-// Nothing until the director exists, so no chapter is opened from here.
 std::optional<double> lastThresholdOf(int phase) {
-    (void)phase;
-    return std::nullopt;
+    // progression: the director's table.
+    auto last = Director::storyTimeAt(phase, Director::kSteps);
+    return last ? std::optional<double>(*last) : std::nullopt;
 }
 
 double saveNumber(const char* key, double fallback) {
@@ -32,9 +42,11 @@ double saveNumber(const char* key, double fallback) {
     return value.is_number() ? value.get<double>() : fallback;
 }
 
-// The growth counter's points; the counter starts from the save key "growth". Once the counter
-// exists, its point count is read here instead.
-double growthPoints() { return saveNumber("growth", 0); }
+// The growth counter's points (the save key "growth" until the counter has started).
+double growthPoints() {
+    if (auto points = growth().point) return static_cast<double>(*points);
+    return saveNumber("growth", 0);
+}
 
 std::string fieldText(const eng::Json& value) {
     return value.is_null() ? std::string() : MultipartFormData::fieldText(value);
@@ -87,6 +99,8 @@ void start::boot() {
     // 3. The save file. The flower counter and the puzzle start here too once they exist
     //    (melo init, then the puzzle model's init).
     playerInfo().init();
+    // progression: melo init, the puzzle model's init, then the growth counter (step 4 below).
+    bootProgression();
 
     // 4. The growth counter's step (3 a tap), its limit (the current phase's last threshold) and
     //    its init go here with the counters.
@@ -114,6 +128,7 @@ eng::Json start::storyParams() {
 void start::onInit(const Event&) {
     // The director's init (test mode) and the replay of the spend journal run here, at every
     // arrival, once those modules exist.
+    director().init();  // progression: the test mode
     const eng::Json params = storyParams();
     if (movedOn_) return;
     movedOn_ = true;

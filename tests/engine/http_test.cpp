@@ -286,8 +286,10 @@ TEST_F(HttpTest, CancelledRequestNeverCallsItsListener) {
     // Cancelled while in flight.
     eng::HttpRequest held;
     held.url = server.url("/hold");
+    EXPECT_EQ(eng::http().newestPendingAgeMs(), -1);
     uint64_t inFlight = eng::http().request(held, listener);
     ASSERT_TRUE(runUntil([&] { return server.seen().size() == 1; }));
+    EXPECT_GE(eng::http().newestPendingAgeMs(), 0);
     eng::http().cancel(inFlight);
     EXPECT_FALSE(eng::http().hasPending());
 
@@ -298,20 +300,22 @@ TEST_F(HttpTest, CancelledRequestNeverCallsItsListener) {
     ASSERT_TRUE(eng::http().waitForActivity(2000));
     eng::http().cancel(arrived);
 
-    // Cancelled by the listener of another reply delivered in the same frame.
-    int firstCalls = 0;
-    uint64_t second = 0;
-    eng::http().request(quick, [&](const eng::HttpResponse&) {
-        ++firstCalls;
-        eng::http().cancel(second);
+    // Two replies that may land in the same frame: whichever listener runs first cancels the other.
+    int pairCalls = 0;
+    uint64_t a = 0, b = 0;
+    a = eng::http().request(quick, [&](const eng::HttpResponse&) {
+        ++pairCalls;
+        eng::http().cancel(b);
     });
-    second = eng::http().request(quick, listener);
-    ASSERT_TRUE(runUntil([&] { return firstCalls == 1; }));
-    runUntil([] { return !eng::http().hasPending(); });
+    b = eng::http().request(quick, [&](const eng::HttpResponse&) {
+        ++pairCalls;
+        eng::http().cancel(a);
+    });
+    ASSERT_TRUE(runUntil([&] { return server.seen().size() == 4 && !eng::http().hasPending(); }));
     eng::http().poll();
 
     EXPECT_EQ(calls, 0);
-    EXPECT_EQ(firstCalls, 1);
+    EXPECT_EQ(pairCalls, 1);
     EXPECT_FALSE(eng::http().hasPending());
 }
 

@@ -35,6 +35,13 @@ TEST_F(NativeWidgetsTest, ScrollViewDragsWithinItsBoundsAndKeepsTapsForItsConten
     EXPECT_EQ(view->scrollY(), -300);
     EXPECT_EQ(taps, 1);
 
+    // Scrolled so the cell lies partly above the view: that part is clipped and cannot be tapped.
+    view->scrollTo(-150);
+    eng::driver().tap(200, 120);
+    EXPECT_EQ(taps, 1);
+    eng::driver().tap(200, 200);
+    EXPECT_EQ(taps, 2);
+
     // Far past either end, the content stops at its bounds.
     view->scrollTo(-5000);
     EXPECT_EQ(view->scrollY(), 800 - 1600);

@@ -84,6 +84,31 @@ TEST_F(RendererTest, RotatedAndScaledRectCoversTheTransformedArea) {
     EXPECT_TRUE(near(at(350, 470), kBlack));
 }
 
+TEST_F(RendererTest, ClippedGroupDrawsOnlyInsideItsRectangle) {
+    auto outer = eng::Group::create();
+    outer->x = 100;
+    outer->y = 100;
+    outer->clip = eng::Bounds{0, 0, 200, 100};
+    auto inner = eng::Group::create();
+    inner->clip = eng::Bounds{50, -50, 400, 50};  // nested: both clips apply
+    auto big = eng::RectShape::create(-100, -100, 600, 400);
+    big->fill = kRed;
+    inner->insert(big);
+    outer->insert(inner);
+    root_->insert(outer);
+    auto after = eng::RectShape::create(0, 0, 20, 20);  // drawn after the clipped group: not clipped
+    after->fill = kBlue;
+    root_->insert(after);
+    render();
+    EXPECT_TRUE(near(at(160, 110), kRed));
+    EXPECT_TRUE(near(at(295, 145), kRed));
+    EXPECT_TRUE(near(at(140, 110), kBlack));  // left of the inner clip
+    EXPECT_TRUE(near(at(160, 160), kBlack));  // below the inner clip
+    EXPECT_TRUE(near(at(310, 110), kBlack));  // right of the outer clip
+    EXPECT_TRUE(near(at(160, 90), kBlack));   // above the outer clip
+    EXPECT_TRUE(near(at(10, 10), kBlue));
+}
+
 TEST_F(RendererTest, RoundedRectCircleAndStroke) {
     auto rounded = eng::RoundedRect::create(100, 100, 200, 100, 30);
     rounded->fill = kRed;
@@ -127,6 +152,14 @@ TEST_F(RendererTest, ImageAtTopLeftWithNaturalOrRequestedSizeAndTint) {
     auto tinted = eng::ImageObject::create("half.png", eng::Folder::Resource, 100, 500);
     tinted->tint = Color{128, 128, 128, 255};
     root_->insert(tinted);
+    auto faded = eng::ImageObject::create("half.png", eng::Folder::Resource, 300, 500);
+    faded->alpha = 0.5f;
+    root_->insert(faded);
+    auto turnedFaded = eng::ImageObject::create("half.png", eng::Folder::Resource, 400, 500);
+    turnedFaded->alpha = 0.5f;
+    turnedFaded->setReferencePoint(0.5f, 0.5f);
+    turnedFaded->rotation = 180;  // upside down: blue on the left
+    root_->insert(turnedFaded);
     auto mirrored = eng::ImageObject::create("half.png", eng::Folder::Resource, 300, 100);
     mirrored->setReferencePoint(0.5f, 0.5f);
     mirrored->xScale = -1;
@@ -143,6 +176,9 @@ TEST_F(RendererTest, ImageAtTopLeftWithNaturalOrRequestedSizeAndTint) {
     EXPECT_TRUE(near(at(301, 325), kBlack));
     EXPECT_TRUE(near(at(105, 505), Color{128, 0, 0, 255}));
     EXPECT_TRUE(near(at(135, 515), Color{0, 0, 128, 255}));
+    EXPECT_TRUE(near(at(305, 505), Color{128, 0, 0, 255}));
+    EXPECT_TRUE(near(at(405, 505), Color{0, 0, 128, 255}));
+    EXPECT_TRUE(near(at(435, 515), Color{128, 0, 0, 255}));
     EXPECT_TRUE(near(at(302, 110), kBlue));  // mirrored: blue on the left
     EXPECT_TRUE(near(at(338, 110), kRed));
 

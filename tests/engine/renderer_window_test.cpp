@@ -36,6 +36,11 @@ TEST(RendererWindow, OpensToFitTheScreenLetterboxesAndTakesScreenshots) {
     auto left = eng::RectShape::create(0, 0, 320, 1136);
     left->fill = {255, 0, 0, 255};
     root->insert(left);
+    auto bar = eng::RoundedRect::create(420, 780, 200, 40, 10);  // turned upright: x 500..540, y 700..900
+    bar->fill = {0, 255, 0, 255};
+    bar->setReferencePoint(0.5f, 0.5f);
+    bar->rotation = 90;
+    root->insert(bar);
     eng::renderer().render(*root);
     auto file = testfx::freshDir("window") / "shot.png";
     ASSERT_TRUE(eng::renderer().saveScreenshot(file));
@@ -49,6 +54,14 @@ TEST(RendererWindow, OpensToFitTheScreenLetterboxesAndTakesScreenshots) {
     };
     EXPECT_TRUE(testfx::near(pixel(rgba->w / 4, rgba->h / 2), {255, 0, 0, 255}));
     EXPECT_TRUE(testfx::near(pixel(rgba->w * 3 / 4, rgba->h / 2), {0, 0, 0, 255}));
+    const float s = eng::renderer().contentScale();
+    auto contentPixel = [&](float x, float y) {
+        return pixel(static_cast<int>((x - eng::renderer().screenOriginX()) * s),
+                     static_cast<int>((y - eng::renderer().screenOriginY()) * s));
+    };
+    EXPECT_TRUE(testfx::near(contentPixel(520, 720), {0, 255, 0, 255}, 10));
+    EXPECT_TRUE(testfx::near(contentPixel(520, 880), {0, 255, 0, 255}, 10));
+    EXPECT_TRUE(testfx::near(contentPixel(580, 800), {0, 0, 0, 255}, 10));
     SDL_FreeSurface(rgba);
     SDL_FreeSurface(shot);
     std::filesystem::remove_all(file.parent_path());

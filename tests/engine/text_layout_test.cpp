@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "eng/text_layout.h"
+#include "eng/text_object.h"
 
 namespace {
 
@@ -108,6 +109,11 @@ TEST(TextLayout, ControlCharactersTakeNoRoomButBlanksDo) {
 
     EXPECT_EQ(eng::splitUtf8("第3章\n").size(), 4u);
     EXPECT_EQ(eng::splitUtf8("\xE7\xAC").size(), 2u);  // a cut-off character: each byte alone
+    EXPECT_EQ(eng::validUtf8("第\xE7\xAC章"), "第\xEF\xBF\xBD\xEF\xBF\xBD章");
+    EXPECT_EQ(eng::validUtf8(label), label);  // NUL is valid UTF-8 and stays
+    eng::Json facts;
+    eng::TextObject::create("bad \xFF text")->describe(facts);
+    EXPECT_NO_THROW((void)facts.dump());
 }
 
 } // namespace

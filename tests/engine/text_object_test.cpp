@@ -48,6 +48,40 @@ TEST_F(TextObjectTest, DrawsAtItsTopLeftInItsColourAndSizesFromTheLayout) {
     EXPECT_EQ(out["font"], "bold");
 }
 
+TEST(TextOnScaledScreens, TextsAreRenderedAtTheScreensResolutionInTheSameContentBox) {
+    // The stroke of 一 spans most of the em box: measure its extent in pixels at each scale.
+    for (int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        ASSERT_TRUE(eng::renderer().openOffscreen(640 * scale, 1136 * scale));
+        auto root = eng::Group::create();
+        auto text = eng::TextObject::create("一", 100, 100, eng::TextStyle{eng::FontFace::Bold, 100});
+        root->insert(text);
+        eng::renderer().render(*root);
+        int first = -1, last = -1, row = -1;
+        for (int y = 100 * scale; y < (100 + static_cast<int>(text->height())) * scale && row < 0; ++y)
+            if (eng::renderer().pixelAt(150 * scale, y)->r > 200) row = y;
+        ASSERT_GE(row, 0);
+        for (int x = 90 * scale; x < 210 * scale; ++x)
+            if (eng::renderer().pixelAt(x, row)->r > 128) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        // About 90 content units wide, whatever the scale.
+        EXPECT_NEAR((last - first) / static_cast<float>(scale), 90, 8);
+        if (scale == 2) {
+            // Rendered at the screen's resolution, not a 1:1 picture doubled: a doubled one comes in
+            // identical pairs of pixels, a native one has edges that fall between them.
+            int unevenPairs = 0;
+            for (int y = 200; y < 200 + 2 * static_cast<int>(text->height()); y += 2)
+                if (eng::renderer().pixelAt(300, y)->r != eng::renderer().pixelAt(300, y + 1)->r) ++unevenPairs;
+            for (int x = 180; x < 420; x += 2)
+                if (eng::renderer().pixelAt(x, row)->r != eng::renderer().pixelAt(x + 1, row)->r) ++unevenPairs;
+            EXPECT_GT(unevenPairs, 0);
+        }
+        eng::renderer().close();
+    }
+}
+
 TEST_F(TextObjectTest, UnchangedTextIsRasterisedOnce) {
     const eng::TextStyle style{eng::FontFace::Regular, 31};  // a size no other test uses
     uint64_t before = eng::textRasterisations();

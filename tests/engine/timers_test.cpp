@@ -69,3 +69,25 @@ TEST_F(TimersTest, TimerCreatedInsideListenerWaitsForTheNextFrame) {
 }
 
 } // namespace
+
+namespace {
+
+// A capture whose destructor cancels another timer, as a request object that stops its watchdog does.
+struct CancelsOnDestruction {
+    eng::TimerHandle other;
+    ~CancelsOnDestruction() { eng::timers().cancel(other); }
+};
+
+TEST_F(TimersTest, ListenerWhoseCapturesCancelTimersCanBeCancelled) {
+    eng::TimerHandle watchdog = eng::timers().performWithDelay(5000, [](const eng::TimerEvent&) {});
+    auto guard = std::make_shared<CancelsOnDestruction>(CancelsOnDestruction{watchdog});
+    eng::TimerHandle retry = eng::timers().performWithDelay(50, [guard](const eng::TimerEvent&) {});
+    guard.reset();
+    EXPECT_TRUE(eng::timers().cancel(retry));
+    EXPECT_FALSE(eng::timers().isActive(watchdog));
+    eng::timers().performWithDelay(50, [g = std::make_shared<CancelsOnDestruction>()](const eng::TimerEvent&) {});
+    eng::timers().cancelAll();
+    EXPECT_EQ(eng::timers().activeCount(), 0u);
+}
+
+} // namespace

@@ -150,6 +150,10 @@ public:
     float width() const override { return localBox().width(); }
     float height() const override { return localBox().height(); }
 
+    // When set, the children are drawn only inside this rectangle of the group's own space
+    // (on screen: the rectangle's axis-aligned bounds). A scroll view clips its content this way.
+    std::optional<Bounds> clip;
+
 protected:
     friend class DisplayObject;
     std::vector<std::shared_ptr<DisplayObject>> children_;

@@ -53,6 +53,10 @@ public:
     // Waits up to maxMs of real time for network activity (used by the headless loop so virtual
     // time never runs ahead of a loopback reply). Returns true if something finished.
     bool waitForActivity(int maxMs);
+    // Real milliseconds since the most recently started request still in flight was sent; -1 when
+    // none is. Lets the headless loop stop waiting for a request that hangs (its watchdog is the
+    // game's, in virtual time) instead of waiting the cap out on every frame.
+    int64_t newestPendingAgeMs() const;
 
 private:
     Http();

@@ -2,7 +2,7 @@
 // A vertical scroll view: a rectangle whose content group moves up and down under a dragging finger,
 // kept within its bounds. Taps on the content still reach their objects; a touch that moves further
 // than the tap distance becomes a drag and belongs to the scroll view until it ends.
-// The content is not clipped to the rectangle (the renderer has no clipping).
+// The content is clipped to the rectangle, for drawing and for touches.
 #include <memory>
 
 #include "eng/display_object.h"

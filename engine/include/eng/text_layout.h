@@ -61,5 +61,7 @@ uint64_t textRasterisations();
 
 // The characters of a UTF-8 text, one string per character (a broken sequence counts as one).
 std::vector<std::string> splitUtf8(std::string_view text);
+// The text with every broken UTF-8 sequence replaced by U+FFFD (JSON needs valid UTF-8).
+std::string validUtf8(std::string_view text);
 
 } // namespace eng

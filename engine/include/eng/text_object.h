@@ -42,9 +42,9 @@ public:
 
     void describe(Json& out) const override;
 
-    // The rendered text in a colour (made on first use; shared by every object showing the same
-    // text in the same colour).
-    std::shared_ptr<const detail::TextRaster> raster(Color ink) const;
+    // The rendered text in a colour at a screen scale (made on first use; shared by every object
+    // showing the same text in the same colour).
+    std::shared_ptr<const detail::TextRaster> raster(Color ink, float scale = 1) const;
 
 protected:
     void relayout();
@@ -56,6 +56,7 @@ protected:
     // The last raster used, so an unchanged text costs no cache lookup.
     mutable std::shared_ptr<const detail::TextRaster> raster_;
     mutable Color rasterColor_;
+    mutable float rasterScale_ = 1;
 };
 
 // A text with a light highlight below right and a dark shadow above left, so it looks pressed

@@ -42,8 +42,9 @@ void callAll(const V& entries, A&&... args) {
 } // namespace
 
 App& App::instance() {
-    static App app;
-    return app;
+    // Never destroyed: other singletons may still call it while the program exits.
+    static App* app = new App;
+    return *app;
 }
 
 FrameHandle App::addFrameListener(std::function<void(const FrameEvent&)> listener) {

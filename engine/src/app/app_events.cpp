@@ -7,8 +7,9 @@
 namespace eng {
 
 AppEvents& AppEvents::instance() {
-    static AppEvents events;
-    return events;
+    // Never destroyed: other singletons may still call it while the program exits.
+    static AppEvents* events = new AppEvents;
+    return *events;
 }
 
 int AppEvents::addListener(Listener listener) {

@@ -11,8 +11,9 @@ namespace eng {
 namespace fs = std::filesystem;
 
 Audio& Audio::instance() {
-    static Audio audio;
-    return audio;
+    // Never destroyed: other singletons may still call it while the program exits.
+    static Audio* audio = new Audio;
+    return *audio;
 }
 
 Audio::Audio() = default;
@@ -23,7 +24,7 @@ void Audio::open(bool headless) {
     if (!headless) {
         std::string error;
         backend_ = makeMixerBackend(&error);
-        if (!backend_) warnOnce("audio:device", "no sound device (" + error + "): sounds are recorded, not heard");
+        if (!backend_) logWarning("no sound device (" + error + "): sounds are recorded, not heard");
     }
     if (!backend_) backend_ = makeRecordingBackend();
     // Sounds loaded earlier become playable on the new output.

@@ -17,8 +17,9 @@ int64_t wallMillis() {
 } // namespace
 
 Clock& Clock::instance() {
-    static Clock clock;
-    return clock;
+    // Never destroyed: other singletons may still call it while the program exits.
+    static Clock* clock = new Clock;
+    return *clock;
 }
 
 Clock::Clock() : realStartMillis_(steadyMillis()), realStartEpochMillis_(wallMillis()) {}

@@ -44,8 +44,9 @@ std::string languageOf(std::string_view locale) {
 } // namespace
 
 Device& Device::instance() {
-    static Device device;
-    return device;
+    // Never destroyed: other singletons may still call it while the program exits.
+    static Device* device = new Device;
+    return *device;
 }
 
 Device::Device() {

@@ -218,8 +218,9 @@ void Shape::describe(Json& out) const {
 }
 
 std::shared_ptr<Group> stage() {
-    static std::shared_ptr<Group> root = Group::create();
-    return root;
+    // Never destroyed, like the engine's other singletons.
+    static auto* root = new std::shared_ptr<Group>(Group::create());
+    return *root;
 }
 
 } // namespace eng

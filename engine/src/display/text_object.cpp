@@ -79,20 +79,21 @@ void TextObject::relayout() {
     raster_.reset();
 }
 
-std::shared_ptr<const detail::TextRaster> TextObject::raster(Color ink) const {
+std::shared_ptr<const detail::TextRaster> TextObject::raster(Color ink, float scale) const {
     ink.a = 255;
-    if (raster_ && rasterColor_ == ink) return raster_;
-    auto raster = detail::rasterText(key_, layout_, style_, ink);
+    if (raster_ && rasterColor_ == ink && rasterScale_ == scale) return raster_;
+    auto raster = detail::rasterText(key_, layout_, style_, ink, scale);
     // Keep the main colour's raster: an embossed text asks for its highlight and shadow too.
     if (!raster_ || ink == Color{color.r, color.g, color.b, 255}) {
         raster_ = raster;
         rasterColor_ = ink;
+        rasterScale_ = scale;
     }
     return raster;
 }
 
 void TextObject::describe(Json& out) const {
-    out["text"] = text_;
+    out["text"] = validUtf8(text_);
     out["font"] = style_.font == FontFace::Bold ? "bold" : "regular";
     out["fontSize"] = style_.size;
     out["color"] = colorToJson(color);

@@ -12,8 +12,9 @@
 namespace eng {
 
 Driver& Driver::instance() {
-    static Driver driver;
-    return driver;
+    // Never destroyed: other singletons may still call it while the program exits.
+    static Driver* driver = new Driver;
+    return *driver;
 }
 
 void Driver::advance(int64_t ms) { app().advance(ms); }

@@ -54,7 +54,13 @@ Painter::Painter(SDL_Renderer* renderer) : renderer_(renderer), textures_(render
     textures_.setLinearScaling(!software_);
 }
 
-void Painter::beginFrame() { SDL_GetRendererOutputSize(renderer_, &outputWidth_, &outputHeight_); }
+void Painter::beginFrame(float textScale) {
+    // Quantised, so a window being resized does not render every text at every size on the way.
+    textScale_ = textScale > 0 ? std::max(0.25f, std::round(textScale * 8) / 8) : 1;
+    SDL_GetRendererOutputSize(renderer_, &outputWidth_, &outputHeight_);
+    clip_.reset();
+    SDL_RenderSetClipRect(renderer_, nullptr);
+}
 
 bool Painter::bottomCoversOutput(const DisplayObject& root, const Affine& parentToPixels) const {
     const DisplayObject* object = &root;
@@ -93,9 +99,7 @@ void Painter::draw(const DisplayObject& object, const Affine& parentToPixels, fl
     if (alpha <= 0) return;
     Affine t = parentToPixels * object.localTransform();
     switch (object.drawType()) {
-    case DrawType::Group:
-        for (const auto& child : static_cast<const Group&>(object).children()) draw(*child, t, alpha);
-        break;
+    case DrawType::Group: drawChildren(static_cast<const Group&>(object), t, alpha); break;
     case DrawType::Rect:
     case DrawType::RoundedRect:
     case DrawType::Circle: drawShape(static_cast<const Shape&>(object), t, alpha); break;
@@ -104,6 +108,29 @@ void Painter::draw(const DisplayObject& object, const Affine& parentToPixels, fl
     case DrawType::EmbossedText: drawText(static_cast<const TextObject&>(object), t, alpha); break;
     case DrawType::None: break;
     }
+}
+
+void Painter::drawChildren(const Group& group, const Affine& t, float alpha) {
+    if (!group.clip) {
+        for (const auto& child : group.children()) draw(*child, t, alpha);
+        return;
+    }
+    Bounds b = transformBounds(t, *group.clip);
+    SDL_Rect rect{static_cast<int>(std::round(b.xMin)), static_cast<int>(std::round(b.yMin)), 0, 0};
+    rect.w = static_cast<int>(std::round(b.xMax)) - rect.x;
+    rect.h = static_cast<int>(std::round(b.yMax)) - rect.y;
+    if (clip_) {
+        SDL_Rect inside{};
+        if (!SDL_IntersectRect(&rect, &*clip_, &inside)) return;
+        rect = inside;
+    }
+    if (rect.w <= 0 || rect.h <= 0) return;
+    std::optional<SDL_Rect> outer = clip_;
+    clip_ = rect;
+    SDL_RenderSetClipRect(renderer_, &rect);
+    for (const auto& child : group.children()) draw(*child, t, alpha);
+    clip_ = outer;
+    SDL_RenderSetClipRect(renderer_, outer ? &*outer : nullptr);
 }
 
 bool Painter::onScreen(const Quad& q, const Affine& t) const {
@@ -198,9 +225,10 @@ void Painter::drawText(const TextObject& text, const Affine& t, float alpha) {
     auto draw = [&](Color ink, Vec2 offset) {
         SDL_Color color = withAlpha(Color{255, 255, 255, ink.a}, alpha);
         if (color.a == 0) return;
-        auto raster = text.raster(ink);
+        auto raster = text.raster(ink, textScale_);
         if (!raster || !raster->surface) return;
-        Quad quad{offset.x, offset.y, offset.x + raster->surface->w, offset.y + raster->surface->h};
+        float x0 = offset.x + raster->left / raster->scale, y0 = offset.y + raster->top / raster->scale;
+        Quad quad{x0, y0, x0 + raster->surface->w / raster->scale, y0 + raster->surface->h / raster->scale};
         if (!onScreen(quad, t)) return;
         if (SDL_Texture* texture = textures_.get(raster, raster->surface)) drawTexture(texture, quad, t, color, false);
     };

@@ -7,6 +7,7 @@
 // and textured triangles elsewhere, which also covers shear from unevenly scaled parents.
 #include <SDL.h>
 
+#include <optional>
 #include <vector>
 
 #include "eng/display_object.h"
@@ -28,13 +29,15 @@ public:
     // `asCaptured` draws the object itself even when it is hidden or transparent (its children's
     // visibility and opacity still count): capturing an object alone.
     void draw(const DisplayObject& object, const Affine& parentToPixels, float parentAlpha, bool asCaptured = false);
-    // Call before drawing a frame into the renderer's whole output.
-    void beginFrame();
+    // Call before drawing a frame into the renderer's whole output; `textScale` is the screen's
+    // pixels per content unit, at which texts are rendered so they stay sharp.
+    void beginFrame(float textScale = 1);
     // True when the first thing drawn for `root` is an opaque picture or rectangle covering the
     // whole output, so clearing the output first would be wasted.
     bool bottomCoversOutput(const DisplayObject& root, const Affine& parentToPixels) const;
     void endFrame() { textures_.endFrame(); }
     TextureCache& textures() { return textures_; }
+    void abandonTextures() { textures_.abandon(); }
 
 private:
     struct Quad {
@@ -48,10 +51,14 @@ private:
     // False when the quad lies wholly outside the output.
     bool onScreen(const Quad& quad, const Affine& t) const;
 
+    void drawChildren(const Group& group, const Affine& t, float alpha);
+
     SDL_Renderer* renderer_;
     TextureCache textures_;
+    std::optional<SDL_Rect> clip_;  // the clipping in force, in pixels
     bool software_ = false;
     int outputWidth_ = 0, outputHeight_ = 0;
+    float textScale_ = 1;
 };
 
 } // namespace eng::detail

@@ -52,7 +52,7 @@ struct Renderer::State {
     std::unique_ptr<detail::Painter> painter;
     float contentWidth = 640, contentHeight = 1136;
     int pixelWidth = 0, pixelHeight = 0;
-    detail::Letterbox box;
+    detail::Letterbox box = detail::fitLetterbox(0, 0, 640, 1136);
     Color clear{0, 0, 0, 255};
     std::weak_ptr<const DisplayObject> lastRoot;
 
@@ -65,7 +65,7 @@ struct Renderer::State {
     }
     void drawFrame(const DisplayObject& root) {
         updateLetterbox();
-        painter->beginFrame();
+        painter->beginFrame(box.scale);
         Affine base = contentToPixels();
         // Every screen starts with a full-screen picture: then clearing first is wasted time.
         if (!painter->bottomCoversOutput(root, base)) {
@@ -92,12 +92,24 @@ struct Renderer::State {
 };
 
 Renderer& Renderer::instance() {
-    static Renderer renderer;
-    return renderer;
+    // Never destroyed: other singletons may still call it while the program exits.
+    static Renderer* renderer = new Renderer;
+    return *renderer;
 }
 
 Renderer::Renderer() : state_(std::make_unique<State>()) {}
-Renderer::~Renderer() { close(); }
+Renderer::~Renderer() {
+    // At exit SDL may already have been shut down, and with it the window and its renderer.
+    State& s = *state_;
+    if (s.window && !SDL_WasInit(SDL_INIT_VIDEO)) {
+        if (s.painter) s.painter->abandonTextures();
+        s.painter.reset();
+        s.sdl = nullptr;
+        s.window = nullptr;
+        s.videoStarted = false;
+    }
+    close();
+}
 
 bool Renderer::openWindow(const std::string& title, float contentWidth, float contentHeight) {
     close();
@@ -167,6 +179,7 @@ void Renderer::close() {
     s.videoStarted = false;
     s.lastRoot.reset();
     s.pixelWidth = s.pixelHeight = 0;
+    s.box = detail::fitLetterbox(0, 0, s.contentWidth, s.contentHeight);
 }
 
 bool Renderer::isOpen() const { return state_->sdl != nullptr; }

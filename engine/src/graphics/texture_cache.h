@@ -22,6 +22,8 @@ public:
     // Called once a frame: every few frames, textures whose owner was freed are destroyed.
     void endFrame();
     size_t size() const { return entries_.size(); }
+    // Forgets every texture without destroying it (SDL already did, with its renderer).
+    void abandon() { entries_.clear(); }
 
 private:
     struct Entry {

@@ -19,8 +19,9 @@ const char* touchPhaseName(TouchPhase phase) {
 }
 
 Input& Input::instance() {
-    static Input input;
-    return input;
+    // Never destroyed: other singletons may still call it while the program exits.
+    static Input* input = new Input;
+    return *input;
 }
 
 ListenerHandle Input::addTouchListener(const std::shared_ptr<DisplayObject>& object, TouchListener listener) {
@@ -95,6 +96,11 @@ void collectHits(const std::shared_ptr<DisplayObject>& object, const Affine& par
     if (!takesPart(*object)) return;
     Affine world = parentWorld * object->localTransform();
     if (auto* group = dynamic_cast<const Group*>(object.get())) {
+        if (group->clip) {
+            // What a clipping group hides cannot be touched either.
+            Vec2 local = world.inverse().apply({x, y});
+            if (!group->clip->contains(local.x, local.y)) return;
+        }
         const auto& children = group->children();
         for (auto it = children.rbegin(); it != children.rend(); ++it) collectHits(*it, world, x, y, out);
         return;

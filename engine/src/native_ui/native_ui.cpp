@@ -10,8 +10,9 @@
 namespace eng {
 
 NativeUi& NativeUi::instance() {
-    static NativeUi ui;
-    return ui;
+    // Never destroyed: other singletons may still call it while the program exits.
+    static NativeUi* ui = new NativeUi;
+    return *ui;
 }
 
 std::shared_ptr<Group> NativeUi::topLayer() {

@@ -12,6 +12,7 @@ std::shared_ptr<ScrollView> ScrollView::create(const ScrollViewOptions& options)
     view->width_ = options.width;
     view->height_ = options.height;
     view->scrollHeight_ = options.scrollHeight;
+    view->clip = Bounds{0, 0, options.width, options.height};
     // The background takes the touches that fall between the content's objects.
     auto background = RectShape::create(0, 0, options.width, options.height);
     background->fill = options.backgroundColor;

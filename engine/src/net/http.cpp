@@ -32,6 +32,7 @@ struct Transfer {
     std::vector<std::pair<std::string, std::string>> headers;
     std::optional<fs::path> downloadTarget;
     std::string url;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     ~Transfer() {
@@ -237,8 +238,9 @@ struct Http::Impl {
 };
 
 Http& Http::instance() {
-    static Http http;
-    return http;
+    // Never destroyed: other singletons may still call it while the program exits.
+    static Http* http = new Http;
+    return *http;
 }
 
 Http::Http() : impl_(new Impl) {}
@@ -275,6 +277,12 @@ void Http::poll() {
 }
 
 size_t Http::pending() const { return impl_->running.size() + impl_->finished.size(); }
+
+int64_t Http::newestPendingAgeMs() const {
+    if (impl_->running.empty()) return -1;
+    auto newest = impl_->running.rbegin()->second->started;  // ids grow with time
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - newest).count();
+}
 
 bool Http::waitForActivity(int maxMs) {
     if (!impl_->finished.empty()) return true;

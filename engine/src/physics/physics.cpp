@@ -91,8 +91,9 @@ struct Physics::Impl {
 };
 
 Physics& Physics::instance() {
-    static Physics physics;
-    return physics;
+    // Never destroyed: other singletons may still call it while the program exits.
+    static Physics* physics = new Physics;
+    return *physics;
 }
 
 Physics::Physics() : impl_(std::make_unique<Impl>()) {}

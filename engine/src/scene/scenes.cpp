@@ -55,8 +55,9 @@ bool sceneEffectFromName(const std::string& name, SceneEffect& out) {
 }
 
 Scenes& Scenes::instance() {
-    static Scenes scenes;
-    return scenes;
+    // Never destroyed: other singletons may still call it while the program exits.
+    static Scenes* scenes = new Scenes;
+    return *scenes;
 }
 
 void Scenes::registerScene(const std::string& name, Factory factory) { factories_[name] = std::move(factory); }

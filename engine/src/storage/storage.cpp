@@ -34,8 +34,9 @@ void ensureDirectory(const fs::path& dir) {
 } // namespace
 
 Storage& Storage::instance() {
-    static Storage storage;
-    return storage;
+    // Never destroyed: other singletons may still call it while the program exits.
+    static Storage* storage = new Storage;
+    return *storage;
 }
 
 Storage::Storage() { useDefaultRoots(); }

@@ -189,6 +189,19 @@ std::vector<std::string> splitUtf8(std::string_view text) {
     return out;
 }
 
+std::string validUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        size_t start = i;
+        char32_t c = decodeUtf8(text, i);
+        // A decoded U+FFFD of one byte was a broken sequence; a real U+FFFD has three bytes.
+        if (c == 0xFFFD && i - start == 1) out += "\xEF\xBF\xBD";
+        else out.append(text.substr(start, i - start));
+    }
+    return out;
+}
+
 float measureTextWidth(std::string_view text, FontFace font, float size) {
     return Measurer(detail::openFont(font, detail::fontPixelSize(size))).width(drawable(text));
 }

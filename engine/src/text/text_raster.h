@@ -15,6 +15,10 @@ namespace eng::detail {
 
 struct TextRaster {
     SDL_Surface* surface = nullptr;  // ARGB8888, nullptr for an empty text
+    float scale = 1;                 // pixels per content unit
+    // Where the picture's top-left pixel lies in the text's box, in pixels: the picture is cut
+    // down to the inked part, so the blank margins of the line boxes cost nothing to draw.
+    int left = 0, top = 0;
     TextRaster() = default;
     TextRaster(const TextRaster&) = delete;
     TextRaster& operator=(const TextRaster&) = delete;
@@ -23,8 +27,9 @@ struct TextRaster {
 
 // The key of a text's layout (everything but the colour).
 std::string textKey(std::string_view text, const TextStyle& style);
-// The cached raster of a layout in a colour (its alpha is ignored), rendered when missing.
+// The cached raster of a layout in a colour (its alpha is ignored), rendered when missing, at
+// `scale` pixels per content unit (the screen's scale, so a window's texts stay sharp).
 std::shared_ptr<const TextRaster> rasterText(const std::string& layoutKey, const TextLayout& layout,
-                                             const TextStyle& style, Color color);
+                                             const TextStyle& style, Color color, float scale = 1);
 
 } // namespace eng::detail

@@ -8,8 +8,9 @@
 namespace eng {
 
 Timers& Timers::instance() {
-    static Timers timers;
-    return timers;
+    // Never destroyed: other singletons may still call it while the program exits.
+    static Timers* timers = new Timers;
+    return *timers;
 }
 
 TimerHandle Timers::performWithDelay(int64_t delayMs, TimerListener listener, int iterations) {
@@ -24,7 +25,14 @@ TimerHandle Timers::performWithDelay(int64_t delayMs, TimerListener listener, in
     return TimerHandle{id};
 }
 
-bool Timers::cancel(TimerHandle handle) { return timers_.erase(handle.id) > 0; }
+bool Timers::cancel(TimerHandle handle) {
+    auto it = timers_.find(handle.id);
+    if (it == timers_.end()) return false;
+    // The listener is destroyed only after the entry is gone: its captures may cancel timers too.
+    TimerListener listener = std::move(it->second.listener);
+    timers_.erase(it);
+    return true;
+}
 
 bool Timers::isActive(TimerHandle handle) const { return timers_.count(handle.id) > 0; }
 
@@ -42,7 +50,10 @@ void Timers::resume(TimerHandle handle) {
     it->second.due = clock().millis() + it->second.remainingWhenPaused;
 }
 
-void Timers::cancelAll() { timers_.clear(); }
+void Timers::cancelAll() {
+    std::map<uint64_t, Timer> cancelled;
+    cancelled.swap(timers_);
+}
 
 int64_t Timers::nextDue() const {
     int64_t best = -1;

@@ -70,8 +70,9 @@ bool easingFromName(const std::string& name, Easing& out) {
 }
 
 Transitions& Transitions::instance() {
-    static Transitions transitions;
-    return transitions;
+    // Never destroyed: other singletons may still call it while the program exits.
+    static Transitions* transitions = new Transitions;
+    return *transitions;
 }
 
 TransitionHandle Transitions::to(const std::shared_ptr<DisplayObject>& target, TransitionParams params) {

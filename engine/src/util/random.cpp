@@ -5,8 +5,9 @@
 namespace eng {
 
 Random& Random::instance() {
-    static Random random;
-    return random;
+    // Never destroyed: other singletons may still call it while the program exits.
+    static Random* random = new Random;
+    return *random;
 }
 
 void Random::seed(uint64_t value) { engine_.seed(value); }

@@ -1,0 +1,132 @@
+#include "Controller/point.h"
+
+#include <cmath>
+
+#include "Controller/playerInfo.h"
+#include "Module/library/library.h"
+#include "Module/print/print.h"
+#include "eng/device.h"
+
+namespace {
+const char* const kNotFoundNum = "Fatal Error : not found num";
+
+// The saved value of a key as a whole number; nothing when absent or not a number.
+std::optional<int64_t> savedNumber(const std::string& key) {
+    if (!playerInfoData.is_object()) return std::nullopt;
+    auto it = playerInfoData.find(key);
+    if (it == playerInfoData.end()) return std::nullopt;
+    if (it->is_number()) return static_cast<int64_t>(std::llround(it->get<double>()));
+    if (it->is_string()) {
+        // The save file keeps a counter "as stored", so a hand-edited "12" is still 12.
+        const std::string& text = it->get_ref<const std::string&>();
+        char* end = nullptr;
+        double value = std::strtod(text.c_str(), &end);
+        if (end != text.c_str() && *end == '\0' && std::isfinite(value)) return static_cast<int64_t>(std::llround(value));
+    }
+    return std::nullopt;
+}
+
+bool onPhone() {
+    const std::string& platform = eng::device().platformName();
+    return platform == "Android" || platform == "iPhone OS";
+}
+} // namespace
+
+std::shared_ptr<Point> Point::create(const std::string& name) { return std::make_shared<Point>(name); }
+
+Point::Point(std::string counterName) : name(counterName.empty() ? "point" : std::move(counterName)) {}
+
+Point::~Point() { eng::timers().cancel(feverTimer_); }
+
+void Point::init() {
+    point = savedNumber(name).value_or(limit);
+    load();
+}
+
+void Point::load() {
+    if (auto saved = savedNumber(name)) {
+        point = *saved;
+    } else {
+        point = limit;
+        save();
+    }
+}
+
+void Point::save() {
+    if (point) playerInfo().set(name, *point);
+}
+
+void Point::update() {
+    save();
+    dispatchEvent(Event(name + "-update-finish", {{"point", point.value_or(0)}}));
+}
+
+void Point::over() {
+    save();
+    dispatchEvent(Event(name + "-over-finish", {{"point", point.value_or(0)}}));
+}
+
+int64_t Point::decrement(std::optional<int64_t> n) {
+    if (!n) fatal(kNotFoundNum);
+    int64_t v = point.value_or(0) - *n;
+    if (v >= 0) {
+        point = v;
+        update();
+        return v;
+    }
+    point = 0;
+    update();
+    return -1;
+}
+
+int64_t Point::increment(std::optional<int64_t> n) {
+    if (!n) fatal(kNotFoundNum);
+    int64_t v = point.value_or(0) + *n;
+    if (!is_limited || v < limit) {
+        point = v;
+        update();
+    } else {
+        point = limit;
+        over();
+    }
+    return *point;
+}
+
+void Point::fever(std::optional<double> duration) {
+    if (is_timer) return;
+    double seconds = duration && std::isfinite(*duration) ? *duration : point::kDefaultFeverDuration;
+    count *= 2;
+    is_timer = true;
+    // The destructor cancels the timer, so the tick never outlives the counter.
+    feverTimer_ = eng::timers().performWithDelay(
+        1000, [this, seconds](const eng::TimerEvent& tick) { feverTick(tick.count, seconds); }, 0);
+}
+
+void Point::feverTick(int tick, double duration) {
+    dispatchEvent(Event(name + "-fever-counting", {{"time", changeSeconds(duration - tick)}}));
+    if (tick < duration) return;
+    if (onPhone()) point::requestFeverReminder();
+    eng::timers().cancel(feverTimer_);
+    feverTimer_ = {};
+    is_timer = false;
+    count = count / 2;
+    dispatchEvent(Event(name + "-fever-finish"));
+}
+
+// App-wide objects live for the whole run and are never destroyed, so no exit-time destructor
+// reaches into an engine module that is already gone.
+Point& melo() {
+    static Point* counter = new Point("melo");
+    return *counter;
+}
+
+Point& growth() {
+    static Point* counter = new Point("growth");
+    return *counter;
+}
+
+namespace point {
+void requestFeverReminder() {
+    ksprint("notification: the \"fever\" reminder is not available yet (no notifications plug-in)");
+}
+} // namespace point

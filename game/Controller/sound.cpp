@@ -1,0 +1,33 @@
+#include "Controller/sound.h"
+
+SoundTable::SoundTable()
+    : capture(eng::audio().load("Audio/capture.mp3")),
+      charge(eng::audio().load("Audio/charge.mp3")),
+      home(eng::audio().load("Audio/home.mp3")),
+      heart(eng::audio().load("Audio/heart.mp3")),
+      story(eng::audio().load("Audio/story.mp3")),
+      push(eng::audio().load("Audio/push.mp3")),
+      open(eng::audio().load("Audio/open.mp3")) {}
+
+void SoundTable::loopPlay(eng::Sound track) {
+    if (loopPlayer || !track) return;
+    int channel = eng::audio().play(track, eng::kLoopForever);
+    if (channel != 0) loopPlayer = channel;
+}
+
+int SoundTable::play(eng::Sound track) { return eng::audio().play(track); }
+
+void SoundTable::stop(std::optional<int> channel) {
+    if (channel) eng::audio().stop(*channel);
+}
+
+void SoundTable::switchLoop(eng::Sound track) {
+    stop(loopPlayer);
+    loopPlayer.reset();
+    loopPlay(track);
+}
+
+SoundTable& sound() {
+    static SoundTable* table = new SoundTable();
+    return *table;
+}
