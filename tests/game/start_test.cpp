@@ -143,3 +143,29 @@ TEST_F(StartScene, AMissingStoryScenePreventsTheMoveButNothingElse) {
     EXPECT_EQ(server.count("/side/bloomreap/user/register.php"), 1u);
     EXPECT_EQ(eng::driver().findByImage("Default-568h@2x.png").size(), 1u);
 }
+
+TEST_F(StartScene, ANewlyReachedChapterOpensWithItsParameters) {
+    struct Case {
+        int storyPhase, storyView, growth;
+        eng::Json expected;
+    } cases[] = {
+        {3, 2, 60, {{"id", 3}, {"first", true}}},
+        {3, 2, 75, {{"id", 3}, {"first", true}}},
+        {3, 2, 59, nullptr},
+        {3, 3, 500, nullptr},
+        {1, 0, 500, nullptr},
+    };
+    for (const Case& c : cases) {
+        eng::scenes().resetForTesting();
+        registerStartScene();
+        eng::scenes().registerScene(start::kNextScene, [] { return std::make_unique<StoryProbe>(); });
+        writeText("userInfo.text", R"({"uid":9,"token":"tk"})");
+        writeText("playerInfo.txt",
+                  eng::Json{{"storyPhase", c.storyPhase}, {"storyView", c.storyView}, {"growth", c.growth}}.dump());
+        playerInfoData = eng::Json::object();
+        gArrivals = {};
+        boot();
+        ASSERT_EQ(gArrivals.count, 1);
+        EXPECT_EQ(gArrivals.params, c.expected) << c.storyPhase << "/" << c.storyView << "/" << c.growth;
+    }
+}
