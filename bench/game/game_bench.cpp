@@ -4,6 +4,7 @@
 #include <httplib.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
@@ -43,6 +44,8 @@ void BM_SendRequestBody(benchmark::State& state) {
     server.Post(".*", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(R"({"result":true})", "application/json");
     });
+    // Without it a kept-alive reply waits ~40 ms for a delayed ACK (Nagle).
+    server.set_tcp_nodelay(true);
     int port = server.bind_to_any_port("127.0.0.1");
     std::thread thread([&] { server.listen_after_bind(); });
     while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -77,6 +80,38 @@ void BM_SaveFileWrite(benchmark::State& state) {
     std::filesystem::remove_all(root);
 }
 BENCHMARK(BM_SaveFileWrite)->UseRealTime();
+
+// Process start to the first presented frame of the game (headless: the offscreen frame), as the
+// engine reports it with BLOOMREAP_REPORT_FIRST_FRAME.
+void BM_StartupToFirstFrame(benchmark::State& state) {
+    char pattern[] = "/tmp/bloomreap-bench-XXXXXX";
+    std::filesystem::path root = mkdtemp(pattern);
+    const std::string game = std::string(BLOOMREAP_BINARY_DIR) + "/game/bloomreap";
+    const std::string command = "BLOOMREAP_REPORT_FIRST_FRAME=1 " + game + " --headless --documents " +
+                                (root / "d").string() + " --temporary " + (root / "t").string() +
+                                " --server http://127.0.0.1:9/side/bloomreap/ --run-for 0.05 2>&1 >/dev/null";
+    for (auto _ : state) {
+        FILE* out = ::popen(command.c_str(), "r");
+        if (!out) {
+            state.SkipWithError("cannot start the game");
+            break;
+        }
+        char line[256];
+        double ms = -1;
+        while (std::fgets(line, sizeof line, out))
+            if (std::sscanf(line, "first-frame-ms %lf", &ms) == 1) break;
+        while (std::fgets(line, sizeof line, out)) {
+        }
+        ::pclose(out);
+        if (ms < 0) {
+            state.SkipWithError("the game reported no first frame");
+            break;
+        }
+        state.SetIterationTime(ms / 1000.0);
+    }
+    std::filesystem::remove_all(root);
+}
+BENCHMARK(BM_StartupToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

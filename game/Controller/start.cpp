@@ -12,6 +12,7 @@
 #include "View/start_view.h"
 #include "eng/clock.h"
 #include "eng/log.h"
+#include "eng/timers.h"
 
 namespace {
 
@@ -30,19 +31,21 @@ void createProgressionObjects() {
 }
 
 // The last growth threshold of a phase (the tenth entry of the director's storyTime row).
-// Nothing until the director exists, so no chapter is opened from here.
 std::optional<double> lastThresholdOf(int phase) {
     // progression: the director's table.
     auto last = Director::storyTimeAt(phase, Director::kSteps);
     return last ? std::optional<double>(*last) : std::nullopt;
 }
 
-// The growth counter's points; the counter reads them from the save key when it starts.
-double growthPoints() { return playerInfoData.value("growth", eng::Json(0)).is_number() ? playerInfoData["growth"].get<double>() : 0; }
-
 double saveNumber(const char* key, double fallback) {
     const eng::Json value = playerInfoData.value(key, eng::Json());
     return value.is_number() ? value.get<double>() : fallback;
+}
+
+// The growth counter's points (the save key "growth" until the counter has started).
+double growthPoints() {
+    if (auto points = growth().point) return static_cast<double>(*points);
+    return saveNumber("growth", 0);
 }
 
 std::string fieldText(const eng::Json& value) {
@@ -57,6 +60,11 @@ start::start() {
         firstLoad = false;
         createProgressionObjects();
     }
+}
+
+start::~start() {
+    *alive_ = false;
+    if (initListener_) user_model().removeEventListener(initListener_);
 }
 
 void start::show(eng::ScenePhase phase, const eng::SceneEvent&) {
@@ -124,6 +132,15 @@ void start::onInit(const Event&) {
     const eng::Json params = storyParams();
     if (movedOn_) return;
     movedOn_ = true;
+    // The cached account answers while this scene is still appearing; the scene change waits for
+    // the next frame so it never runs inside another one.
+    std::weak_ptr<bool> alive = alive_;
+    eng::timers().performWithDelay(0, [this, alive, params](const eng::TimerEvent&) {
+        if (alive.lock()) moveOn(params);
+    });
+}
+
+void start::moveOn(const eng::Json& params) {
     eng::scenes().removeAll();
     if (!eng::scenes().isRegistered(kNextScene)) {
         eng::logWarning(std::string("start: the scene \"") + kNextScene + "\" is not part of the game yet; staying on the launch picture (params " +

@@ -1,6 +1,8 @@
 #pragma once
 // The start scene: shows the launch picture while the save files are read and the player is
 // signed in, then opens the story scene.
+#include <memory>
+
 #include "Module/object/object.h"
 #include "eng/json.h"
 #include "eng/scenes.h"
@@ -12,6 +14,7 @@ public:
     static constexpr const char* kNextScene = "screen";
 
     start();
+    ~start() override;
     void show(eng::ScenePhase phase, const eng::SceneEvent& event) override;
     void hide(eng::ScenePhase phase, const eng::SceneEvent& event) override;
 
@@ -22,8 +25,12 @@ private:
     void boot();
     void onInit(const Event& event);
 
+    void moveOn(const eng::Json& params);
+
     Listener initListener_;
     bool movedOn_ = false;
+    // Callbacks that may outlive the scene check this first.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 void registerStartScene();

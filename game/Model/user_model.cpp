@@ -19,22 +19,6 @@ bool isTrue(const eng::Json& value) {
     return false;
 }
 
-// A number, or nothing (absent, or a text that is not a number).
-std::optional<eng::Json> asNumber(const eng::Json& value) {
-    if (value.is_number()) return value;
-    if (!value.is_string()) return std::nullopt;
-    const std::string& text = value.get_ref<const std::string&>();
-    try {
-        size_t used = 0;
-        double number = std::stod(text, &used);
-        if (used != text.size()) return std::nullopt;
-        if (number == static_cast<double>(static_cast<int64_t>(number))) return eng::Json(static_cast<int64_t>(number));
-        return eng::Json(number);
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
 void setOrErase(const char* field, std::optional<eng::Json> value) {
     if (value && !value->is_null())
         userInfoData[field] = *value;
@@ -122,13 +106,13 @@ void UserModel::getCache() {
     setOrErase("id", member(profile, "uid"));
     setOrErase("token", member(profile, "token"));
     auto item = member(profile, "item");
-    setOrErase("item", item ? asNumber(*item) : std::nullopt);
+    setOrErase("item", item ? toNumber(*item) : std::nullopt);
     setOrErase("is_incentive", member(profile, "is_incentive"));
     setOrErase("ads_type", member(profile, "ads_type").value_or("banner"));
     auto interstitial = member(profile, "interstitial");
-    setOrErase("interstitial", (interstitial ? asNumber(*interstitial) : std::nullopt).value_or(0));
+    setOrErase("interstitial", (interstitial ? toNumber(*interstitial) : std::nullopt).value_or(0));
     auto adsStage = member(profile, "ads_stage");
-    setOrErase("ads_stage", (adsStage ? asNumber(*adsStage) : std::nullopt).value_or(0));
+    setOrErase("ads_stage", (adsStage ? toNumber(*adsStage) : std::nullopt).value_or(0));
     setOrErase("recover_type", member(profile, "recover_type").value_or("reward"));
     setOrErase("is_tested", member(profile, "is_tested"));
     for (const char* kept : {"is_share", "is_review", "is_debug", "is_block"}) setOrErase(kept, member(profile, kept));

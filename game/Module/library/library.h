@@ -43,6 +43,9 @@ void deleteDocument(std::string_view docName, std::string_view folderName = {});
 std::string changeSeconds(double seconds);
 std::optional<std::string> url_encode(const std::optional<std::string>& text);
 eng::Json deepcopy(const eng::Json& value);
+// A saved or received value as a number: a JSON number, or a text that is one ("5", " 12 ",
+// "0x10", "2.5"); nothing otherwise. Whole numbers come back as integers.
+std::optional<eng::Json> toNumber(const eng::Json& value);
 
 // Makes sure the file of an "http://" URL is in the folder, then calls onReady.
 void checkDownload(const std::string& url, std::function<void()> onReady,

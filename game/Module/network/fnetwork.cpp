@@ -31,8 +31,9 @@ FNetwork::FNetwork(GiveUpHandler giveUp) : giveUp_(std::move(giveUp)) {
 }
 
 FNetwork::~FNetwork() {
+    // The app-wide client outlives the engine's timers and HTTP client at exit, so nothing of
+    // theirs is touched here; callbacks still pending see that this client is gone.
     *alive_ = false;
-    cancelAll();
 }
 
 FNetwork& fnetwork() {
