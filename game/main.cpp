@@ -1,6 +1,7 @@
 #include "main.h"
 
 #include "Controller/playerInfo.h"
+#include "Controller/sound.h"
 #include "Controller/start.h"
 #include "Model/user_model.h"
 #include "Module/main_config/main_config.h"
@@ -21,10 +22,10 @@ void game::main() {
     registerScenes();
 
     // The ads hub (with its "hidden_wall" listener and its configuration request), the
-    // notifications service and analytics start here, before the account, once they exist.
-    // Sharing and the sound table join the account and the save file below.
+    // notifications service, analytics and sharing join here with their plug-ins.
     user_model();
     playerInfo();
+    sound();
 
     eng::scenes().removeAll();
     eng::scenes().gotoScene(start::kName);

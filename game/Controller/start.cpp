@@ -1,9 +1,9 @@
 #include "Controller/start.h"
 
-#include "Controller/director.h"  // progression
+#include "Controller/director.h"
 #include "Controller/playerInfo.h"
-#include "Controller/point.h"  // progression
-#include "Controller/watch.h"  // progression
+#include "Controller/point.h"
+#include "Controller/watch.h"
 #include "Model/user_model.h"
 #include "Module/library/library.h"
 #include "Module/main_config/main_config.h"
@@ -20,9 +20,8 @@ const char* const kDealFolder = "deal";
 
 // The app-wide progression objects are made once, when the scene is first loaded: the director,
 // the counters "melo" and "growth" and the recovery timers "share_timer" (1800 s) and
-// "fever_timer" (3600 s). They come with the progression modules and are created here.
+// "fever_timer" (3600 s). Their accessors make them on first use; touching them here makes them now.
 void createProgressionObjects() {
-    // progression: the objects are made by their accessors; touching them here makes them now.
     director();
     melo();
     growth();
@@ -32,7 +31,6 @@ void createProgressionObjects() {
 
 // The last growth threshold of a phase (the tenth entry of the director's storyTime row).
 std::optional<double> lastThresholdOf(int phase) {
-    // progression: the director's table.
     auto last = Director::storyTimeAt(phase, Director::kSteps);
     return last ? std::optional<double>(*last) : std::nullopt;
 }
@@ -96,14 +94,10 @@ void start::boot() {
         }
     }
 
-    // 3. The save file. The flower counter and the puzzle start here too once they exist
-    //    (melo init, then the puzzle model's init).
+    // 3. The save file, then the flower counter and the puzzle state;
+    // 4. the growth counter with its step (3 a tap) and the current phase's last threshold as limit.
     playerInfo().init();
-    // progression: melo init, the puzzle model's init, then the growth counter (step 4 below).
     bootProgression();
-
-    // 4. The growth counter's step (3 a tap), its limit (the current phase's last threshold) and
-    //    its init go here with the counters.
 
     // 5. The daily photo-share chance opens again on a new day.
     if (eng::clock().localDate() > saveNumber("share_date", 0)) playerInfo().set("is_share", 1);
@@ -126,9 +120,9 @@ eng::Json start::storyParams() {
 }
 
 void start::onInit(const Event&) {
-    // The director's init (test mode) and the replay of the spend journal run here, at every
-    // arrival, once those modules exist.
-    director().init();  // progression: the test mode
+    // At every arrival: the director's init (test mode). The replay of the spend journal joins it
+    // with the journal module.
+    director().init();
     const eng::Json params = storyParams();
     if (movedOn_) return;
     movedOn_ = true;
