@@ -163,3 +163,33 @@ TEST_F(ScenesTest, SlideMovesBothViewsAndEndsInPlace) {
 }
 
 } // namespace
+
+namespace {
+
+// A scene that moves on to "play" while it is still appearing, as a boot screen with a cached
+// account does.
+class RedirectingScene : public RecordingScene {
+public:
+    void show(eng::ScenePhase p, const eng::SceneEvent& e) override {
+        RecordingScene::show(p, e);
+        if (p == eng::ScenePhase::Will) {
+            eng::scenes().removeAll();
+            eng::scenes().gotoScene("play", eng::Json{{"id", 3}});
+            events.push_back("redirect:asked");
+        }
+    }
+};
+
+TEST_F(ScenesTest, ChangeAskedForDuringAChangeRunsWhenThatOneIsDone) {
+    eng::scenes().registerScene("redirect", [] { return std::make_unique<RedirectingScene>(); });
+    ASSERT_TRUE(eng::scenes().gotoScene("redirect"));
+    EXPECT_EQ(events, (std::vector<std::string>{"redirect:create", "redirect:will-show", "redirect:asked",
+                                                "redirect:did-show", "play:create", "redirect:will-hide",
+                                                "play:will-show", "redirect:did-hide", "play:did-show"}));
+    EXPECT_EQ(eng::scenes().currentName(), "play");
+    auto* play = dynamic_cast<RecordingScene*>(eng::scenes().currentScene());
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(play->params["id"], 3);
+}
+
+} // namespace

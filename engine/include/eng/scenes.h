@@ -9,6 +9,7 @@
 // hiding the overlay discards it (its destroy runs).
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,13 +68,15 @@ public:
     void registerScene(const std::string& name, Factory factory);
     bool isRegistered(const std::string& name) const;
 
-    // Goes to a registered scene; false (and a log line) when the name is unknown.
+    // Goes to a registered scene; false (and a log line) when the name is unknown. Asked for from
+    // inside another change (a scene's create or will-show), it runs once that change is done.
     bool gotoScene(const std::string& name, Json params = nullptr, SceneTransition transition = {});
     bool showOverlay(const std::string& name, Json params = nullptr, SceneTransition transition = {},
                      bool isModal = false);
     void hideOverlay(SceneTransition transition = {});
 
-    // Discards every cached scene except the current one (and a shown overlay): their destroy runs.
+    // Discards every cached scene except the current one, the one a change is bringing on screen
+    // and a shown overlay: their destroy runs.
     void removeAll();
     void removeScene(const std::string& name);
 
@@ -94,6 +97,7 @@ private:
     struct Cached {
         std::shared_ptr<Scene> scene;
     };
+    bool changeScene(const std::string& name, Json params, SceneTransition transition);
     std::shared_ptr<Scene> obtain(const std::string& name, const Json& params);
     void discard(const std::string& name);
     void finishTransition();
@@ -107,6 +111,14 @@ private:
     std::shared_ptr<DisplayObject> modalBlocker_, transitionBlocker_;
     bool transitioning_ = false;
     std::function<void()> pendingDone_;
+    struct PendingChange {
+        std::string name;
+        Json params;
+        SceneTransition transition;
+    };
+    bool changing_ = false;
+    std::string arriving_;  // the scene a change under way is bringing on screen
+    std::optional<PendingChange> pendingChange_;
 };
 
 inline Scenes& scenes() { return Scenes::instance(); }

@@ -179,6 +179,26 @@ bool Scenes::gotoScene(const std::string& name, Json params, SceneTransition tra
         logWarning("gotoScene: no scene is registered as \"" + name + "\"");
         return false;
     }
+    if (changing_) {
+        // Asked from inside a change (a scene's create or will-show): the change under way finishes
+        // first, so no scene is torn down while its own step is still running. The last request wins.
+        pendingChange_ = PendingChange{name, std::move(params), transition};
+        return true;
+    }
+    changing_ = true;
+    arriving_ = name;
+    bool changed = changeScene(name, std::move(params), transition);
+    changing_ = false;
+    arriving_.clear();
+    if (pendingChange_) {
+        PendingChange next = std::move(*pendingChange_);
+        pendingChange_.reset();
+        return gotoScene(next.name, std::move(next.params), next.transition);
+    }
+    return changed;
+}
+
+bool Scenes::changeScene(const std::string& name, Json params, SceneTransition transition) {
     finishTransition();
     if (!overlay_.empty()) hideOverlay();
 
@@ -277,12 +297,12 @@ void Scenes::hideOverlay(SceneTransition transition) {
 void Scenes::removeAll() {
     std::vector<std::string> names;
     for (const auto& [name, scene] : cache_)
-        if (name != current_ && name != overlay_) names.push_back(name);
+        if (name != current_ && name != overlay_ && name != arriving_) names.push_back(name);
     for (const auto& name : names) discard(name);
 }
 
 void Scenes::removeScene(const std::string& name) {
-    if (name == current_ || name == overlay_) {
+    if (name == current_ || name == overlay_ || name == arriving_) {
         logWarning("removeScene: \"" + name + "\" is on screen and stays");
         return;
     }
