@@ -53,18 +53,25 @@ std::shared_ptr<Group> NativeUi::buildAlertView(const Alert& alert) {
     const float panelW = 520, x0 = (w - panelW) / 2;
     const auto& buttons = alert.info.buttons;
     const bool stacked = buttons.size() > 2;
-    const float textH = 260, buttonH = 88;
+    const float buttonH = 88, padding = 40, gap = 20;
+
+    // The panel grows with its texts, as a phone's alert does.
+    auto title = widget::label(alert.info.title, w / 2, 0, 34, Color{0, 0, 0, 255}, true, panelW - 60,
+                               widget::Align::Center);
+    auto message = widget::label(alert.info.message, w / 2, 0, 28, Color{30, 30, 30, 255}, false, panelW - 60,
+                                 widget::Align::Center);
+    const float textH = std::max(180.0f, padding + title->height() + gap + message->height() + padding);
     const float panelH = textH + buttonH * (stacked ? static_cast<float>(buttons.size()) : 1.0f);
     const float y0 = (h - panelH) / 2;
+    title->y = y0 + padding;
+    message->y = title->y + title->height() + gap;
 
     auto view = Group::create();
     view->name = "alert";
     view->insert(widget::modalBackdrop(Color{0, 0, 0, 100}));
     view->insert(widget::panel(x0, y0, panelW, panelH, Color{250, 250, 252, 245}, 24));
-    view->insert(widget::label(alert.info.title, w / 2, y0 + 36, 34, Color{0, 0, 0, 255}, true, panelW - 60,
-                               widget::Align::Center));
-    view->insert(widget::label(alert.info.message, w / 2, y0 + 96, 28, Color{30, 30, 30, 255}, false, panelW - 60,
-                               widget::Align::Center));
+    view->insert(title);
+    view->insert(message);
     AlertHandle handle = alert.info.handle;
     for (size_t i = 0; i < buttons.size(); ++i) {
         int index = static_cast<int>(i) + 1;
