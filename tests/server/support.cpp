@@ -4,10 +4,12 @@
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -106,8 +108,12 @@ Server::Server(const std::vector<std::string>& extraArgs, const std::string& dat
     std::vector<std::string> args = {BLOOMREAP_SERVER_BINARY, "--port", "0", "--data", dataDir_};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     std::string errPath = dataDir_ + "/stderr.txt";
+    pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+        // The server goes when the test process goes, however it ends.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(1);
         dup2(out[1], 1);
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         if (err >= 0) dup2(err, 2);
@@ -270,8 +276,18 @@ PgCluster::PgCluster() {
     }
     std::sort(bins.begin(), bins.end());
     bin_ = bins.back();
+    std::string prefix = geteuid() == 0 ? "/usr/sbin/runuser -u postgres -- " : "";
+    // Clusters left behind by test processes that were killed: stop and remove them.
+    for (const auto& e : fs::directory_iterator(fs::temp_directory_path(), ec)) {
+        if (e.path().filename().string().rfind("bloomreap-pg-", 0) != 0) continue;
+        std::ifstream owner(e.path() / "owner.pid");
+        pid_t pid = 0;
+        if (!(owner >> pid) || pid <= 0 || kill(pid, 0) == 0 || errno != ESRCH) continue;
+        run(prefix + bin_ + "/pg_ctl -D " + (e.path() / "data").string() + " -m immediate -w stop >/dev/null 2>&1");
+        fs::remove_all(e.path(), ec);
+    }
     dir_ = makeTempDir("bloomreap-pg-");
-    std::string prefix;
+    std::ofstream(dir_ + "/owner.pid") << getpid() << "\n";
     if (geteuid() == 0) {
         // PostgreSQL refuses to run as root: run it as the postgres user.
         passwd* pw = getpwnam("postgres");
@@ -283,7 +299,6 @@ PgCluster::PgCluster() {
             why_ = "cannot hand the cluster folder to the postgres user";
             return;
         }
-        prefix = "/usr/sbin/runuser -u postgres -- ";
     }
     port_ = 20000 + static_cast<int>(getpid() % 20000);
     if (run(prefix + bin_ + "/initdb -D " + dir_ + "/data -A trust -U postgres --no-sync >" + dir_ + "/initdb.log 2>&1") !=
