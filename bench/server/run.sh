@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Load test of bloomreap-server over loopback with wrk: init, get_item and durable
+# consume_unmanaged, then the ledger check.
+#
+#   bash bench/server/run.sh [sqlite|postgresql|both] [DURATION] [CONNECTIONS]
+#   (defaults: sqlite 10s 32)
+#
+# Prints one RESULT line per endpoint (requests/s, p50, p99) and the ledger check. A spend counts
+# only when durable: SQLite runs with synchronous=FULL (group commit, one fsync per batch, every
+# reply after its batch's fsync); PostgreSQL with fsync and synchronous_commit on.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+here="$root/bench/server"
+backend=${1:-sqlite}
+duration=${2:-10s}
+conns=${3:-32}
+bin="$root/build/server/bloomreap-server"
+probe="$root/build/bench/server/fsync_probe"
+if [ ! -x "$bin" ] || [ ! -x "$probe" ]; then
+  cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$root/build" --target bloomreap-server fsync_probe
+fi
+command -v wrk >/dev/null || { echo "wrk is missing (apt-get install wrk)" >&2; exit 1; }
+command -v curl >/dev/null || { echo "curl is missing" >&2; exit 1; }
+
+work=$(mktemp -d /tmp/bloomreap-bench.XXXXXX)
+server_pid=""
+pg_dir=""
+cleanup() {
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
+  if [ -n "$pg_dir" ]; then bash "$here/pg_cluster.sh" stop "$pg_dir" || true; rm -rf "$pg_dir"; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Enough hearts for every spend of the run; everything else is the shipped default.
+cat >"$work/bench.json" <<JSON
+{"account": {"starting_hearts": 10000000}}
+JSON
+
+register_accounts() {  # base count file
+  local base=$1 n=$2 out=$3
+  local dir
+  dir=$(mktemp -d "$work/register.XXXXXX")
+  # One reply file per request: parallel writers to one pipe would interleave their replies.
+  seq "$n" | xargs -P 16 -I{} curl -s -o "$dir/{}.json" -F app_ver=1 -F platform=Android -F model=bench \
+    -F platform_ver=14 "${base}user/register.php"
+  for f in "$dir"/*.json; do cat "$f"; echo; done |
+    sed -nE 's/.*"token":"([0-9a-f]{64})".*"uid":([0-9]+).*/\2 \1/p' >"$out"
+  rm -rf "$dir"
+  [ "$(grep -cE '^[0-9]+ [0-9a-f]{64}$' "$out")" -eq "$n" ] || { echo "registration failed" >&2; exit 1; }
+}
+
+run_backend() {
+  local name=$1 db=$2
+  local data="$work/data-$name"
+  "$bin" --port 0 --data "$data" --db "$db" --config "$work/bench.json" >"$work/stdout-$name" 2>"$work/stderr-$name" &
+  server_pid=$!
+  for _ in $(seq 100); do [ -s "$work/stdout-$name" ] && break; sleep 0.05; done
+  local base
+  base=$(head -1 "$work/stdout-$name")
+  [ -n "$base" ] || { cat "$work/stderr-$name" >&2; exit 1; }
+  local path="/${base#http://*/}"
+  echo "== $name: $db  base $base  ($conns connections, $duration per endpoint)"
+  echo "LOAD $(uptime | sed 's/.*load average/load average/') on $(nproc) CPUs"
+  register_accounts "$base" 1000 "$work/accounts-$name"
+  register_accounts "$base" "$conns" "$work/spenders-$name"
+
+  export BENCH_DIR="$here" BENCH_PATH="$path"
+  BENCH_ACCOUNTS="$work/accounts-$name" wrk -t 8 -c "$conns" -d "$duration" -s "$here/init.lua" "$base" | grep RESULT
+  BENCH_ACCOUNTS="$work/accounts-$name" wrk -t 8 -c "$conns" -d "$duration" -s "$here/get_item.lua" "$base" | grep RESULT
+  # The disk's own fsync latency right before the spends: the floor under their tail.
+  "$probe" "$data" 1000 || true
+  local spend_out
+  spend_out=$(BENCH_ACCOUNTS="$work/spenders-$name" wrk -t "$conns" -c "$conns" -d "$duration" \
+    -s "$here/consume.lua" "$base" | grep RESULT)
+  echo "$spend_out"
+
+  kill -TERM "$server_pid"
+  wait "$server_pid" || { echo "server did not exit cleanly" >&2; exit 1; }
+  server_pid=""
+  grep -h "sqlite writer" "$data/server.log" | sed 's/^[^ ]* /STORE /' || true
+  echo "LOAD $(uptime | sed 's/.*load average/load average/')"
+  local ledger
+  ledger=$("$bin" admin check-ledger --data "$data" --db "$db")
+  local applied success
+  applied=$(echo "$ledger" | sed -nE 's/.*"spends_applied": ([0-9]+).*/\1/p')
+  success=$(echo "$spend_out" | sed -nE 's/.* success=([0-9]+).*/\1/p')
+  local ok
+  ok=$(echo "$ledger" | sed -nE 's/.*"ok": (true|false).*/\1/p')
+  echo "LEDGER $name ok=$ok spends_applied=$applied success_replies=$success" \
+    "hearts_held=$(echo "$ledger" | sed -nE 's/.*"hearts_held": ([0-9]+).*/\1/p')" \
+    "hearts_credited=$(echo "$ledger" | sed -nE 's/.*"hearts_credited": ([0-9]+).*/\1/p')"
+  # Replies still in flight when wrk stops are applied but not counted by wrk (at most one per
+  # connection): to the client they are lost replies, which the game's journal settles by restore.
+  local inflight=$((applied - success))
+  echo "LEDGER $name in_flight_at_stop=$inflight (allowed 0..$conns)"
+  if [ "$ok" != "true" ] || [ "$inflight" -lt 0 ] || [ "$inflight" -gt "$conns" ]; then
+    echo "$ledger" >&2
+    echo "LEDGER CHECK FAILED" >&2
+    exit 1
+  fi
+}
+
+case "$backend" in
+  sqlite | both) run_backend sqlite "sqlite:$work/data-sqlite/bloomreap.sqlite3" ;;
+esac
+case "$backend" in
+  postgresql | both)
+    pg_dir=$(mktemp -d /tmp/bloomreap-bench-pg.XXXXXX)  # outside $work: the postgres user must reach it
+    url=$(bash "$here/pg_cluster.sh" start "$pg_dir" 55433)
+    run_backend postgresql "$url"
+    ;;
+esac

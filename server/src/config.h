@@ -1,0 +1,37 @@
+#pragma once
+// The operator's configuration: a JSON file laid over documented defaults (defaultConfigJson()).
+// Objects merge key by key; any other value (a list, a text, a number) replaces the default.
+#include <cstdint>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace br {
+
+struct Config {
+    nlohmann::json doc;  // the merged document
+
+    // Typed views of the values read on every request.
+    int64_t startingHearts = 3;
+    int64_t heartsPerIncentive = 1;
+    int64_t avatarPhases = 11;
+    int64_t loginShareWindowDays = 1;
+    std::string rewardProductId;
+    int64_t rewardHearts = 1;
+    std::string publicBaseUrl;  // empty: the address the server prints at start-up
+    int threads = 64;
+    int keepAliveTimeoutSeconds = 5;
+    int dbPoolSize = 32;
+    size_t maxBodyBytes = 64 * 1024;
+    bool sqliteSyncFull = false;  // server.sqlite_sync: "full" or "pipelined" (see sqlite_store.h)
+};
+
+// The defaults, as a JSON text (also printed by --print-default-config).
+const std::string& defaultConfigJson();
+// Defaults merged with the file at `path` (none when empty). Throws std::runtime_error with a
+// message naming the bad key.
+Config loadConfig(const std::string& path);
+// Merges `overlay` into `base` (objects key by key, everything else replaced).
+void mergeJson(nlohmann::json& base, const nlohmann::json& overlay);
+
+} // namespace br

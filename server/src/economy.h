@@ -1,0 +1,69 @@
+#pragma once
+// The server's economy rules (see server/README.md): accounts, hearts, spends with deal tokens and
+// transaction ids, the restore of journal records, incentives and device registrations. Written
+// once against Store/Tx; every economy call is one database transaction, idempotent on its key.
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "config.h"
+#include "store.h"
+
+namespace br {
+
+using nlohmann::json;
+
+struct DeviceInfo {
+    std::string appVer, platform, model, platformVer, deviceId;
+};
+
+class Economy {
+public:
+    Economy(Store& store, const Config& config) : store_(store), cfg_(config) {}
+
+    json registerAccount(const DeviceInfo& device);
+    json init(int64_t uid, const std::string& token);
+    json getItem(int64_t uid, const std::string& token);
+    json consume(int64_t uid, const std::string& token, int64_t productId, const std::string& transactionId,
+                 const std::string& dealToken);
+    json restore(int64_t uid, const std::string& token, const std::string& transactionId,
+                 const std::string& dealToken);
+    json share(int64_t uid, const std::string& token, const std::optional<std::string>& type, std::time_t now);
+    json reward(int64_t uid, const std::string& token, const std::string& productId);
+    json review(int64_t uid, const std::string& token);
+    // Only checks the account; the caller adds the offer.
+    bool authenticate(int64_t uid, const std::string& token, int64_t* item = nullptr);
+    json notificationInit(const std::optional<std::string>& id, std::optional<int64_t> userId,
+                          const std::string& platform, const std::string& language, const std::string& appVer);
+
+    // Operator commands.
+    json setTested(int64_t uid, bool on);
+    json showAccount(int64_t uid);
+    // Checks that every account's hearts equal the sum of its ledger, that no count is negative, and
+    // that spends, deal tokens and refunds agree. `ok` is false when anything does not add up.
+    json checkLedger();
+
+    static json invalidToken();
+
+private:
+    struct Account {
+        int64_t uid = 0;
+        int64_t item = 0;
+        int64_t consumeCount = 0;
+        std::optional<std::string> dealToken;
+        bool isTested = false;
+    };
+    // Reads the account and checks the token in constant time.
+    static bool authenticate(Tx& tx, int64_t uid, const std::string& token, Account& out);
+    json profile(int64_t uid, const std::string& token, int64_t item, bool isTested) const;
+    json grant(int64_t uid, const std::string& token, const char* kind, const std::string& key, int64_t hearts);
+    json refused(const char* result, const std::string& reason, int64_t item) const;
+
+    Store& store_;
+    const Config& cfg_;
+};
+
+} // namespace br

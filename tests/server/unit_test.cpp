@@ -1,0 +1,274 @@
+// Unit tests of the server's parts that need no network: the multipart reader, the field checks,
+// the dates, the configuration and the pages' addresses.
+#include <gtest/gtest.h>
+
+#include "config.h"
+#include "crypto.h"
+#include "dates.h"
+#include "fields.h"
+#include "multipart.h"
+#include "pages.h"
+
+using namespace br;
+
+namespace {
+const std::string B = "MPFD-0123456789abcdef0123456789abcdef01234567";
+
+MultipartError parse(const std::string& body, Form& f, const MultipartLimits& l = {}) {
+    return parseMultipartBody(body, B, f, l);
+}
+} // namespace
+
+TEST(Multipart, ReadsTheClientsExactForm) {
+    // The client's body for token = "t", uid = 7.
+    std::string body = "\r\n\r\n--" + B + "\r\nContent-Disposition: form-data; name=\"token\"\r\n\r\nt\r\n--" + B +
+                       "\r\nContent-Disposition: form-data; name=\"uid\"\r\n\r\n7\r\n--" + B + "--\r\n";
+    Form f;
+    ASSERT_EQ(parse(body, f), MultipartError::None);
+    ASSERT_EQ(f.size(), 2u);
+    EXPECT_EQ(*f.get("token"), "t");
+    EXPECT_EQ(*f.get("uid"), "7");
+}
+
+TEST(Multipart, ReadsTheStandardForm) {
+    std::string body = "--" + B + "\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nx\r\n--" + B +
+                       "\r\nContent-Disposition: form-data; name=\"b\"\r\nContent-Type: text/plain\r\n\r\ny\r\n--" + B +
+                       "--\r\nepilogue";
+    Form f;
+    ASSERT_EQ(parse(body, f), MultipartError::None);
+    EXPECT_EQ(*f.get("a"), "x");
+    EXPECT_EQ(*f.get("b"), "y");
+}
+
+TEST(Multipart, ToleratesBareLineFeeds) {
+    std::string body = "\n\n--" + B + "\nContent-Disposition: form-data; name=\"a\"\n\nx\n--" + B + "--\n";
+    Form f;
+    ASSERT_EQ(parse(body, f), MultipartError::None);
+    EXPECT_EQ(*f.get("a"), "x");
+}
+
+TEST(Multipart, KeepsLineEndsInsideValues) {
+    // An earlier field keeps its CR LF; a last field that still holds one (the client deletes them,
+    // other clients may not) keeps it too.
+    std::string body = "\r\n\r\n--" + B + "\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nx\r\ny\r\n--" + B +
+                       "\r\nContent-Disposition: form-data; name=\"b\"\r\n\r\np\r\nq\r\n--" + B + "--\r\n";
+    Form f;
+    ASSERT_EQ(parse(body, f), MultipartError::None);
+    EXPECT_EQ(*f.get("a"), "x\r\ny");
+    EXPECT_EQ(*f.get("b"), "p\r\nq");
+}
+
+TEST(Multipart, EmptyValuesAndNoFields) {
+    std::string body = "\r\n\r\n--" + B + "\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n\r\n--" + B +
+                       "\r\nContent-Disposition: form-data; name=\"b\"\r\n\r\n\r\n--" + B + "--\r\n";
+    Form f;
+    ASSERT_EQ(parse(body, f), MultipartError::None);
+    EXPECT_EQ(*f.get("a"), "");
+    EXPECT_EQ(*f.get("b"), "");
+    Form none;
+    EXPECT_EQ(parse("\r\n\r\n\r\n--" + B + "--\r\n", none), MultipartError::None);
+    EXPECT_EQ(none.size(), 0u);
+}
+
+TEST(Multipart, ToleratesAClosingGluedToTheLastValue) {
+    std::string body = "\r\n\r\n--" + B + "\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nx--" + B + "--\r\n";
+    Form f;
+    ASSERT_EQ(parse(body, f), MultipartError::None);
+    EXPECT_EQ(*f.get("a"), "x");
+}
+
+TEST(Multipart, HeaderNamesAndParametersIgnoreCase) {
+    std::string body = "--" + B + "\r\ncontent-disposition: Form-Data; NAME=\"a\"\r\n\r\nx\r\n--" + B + "--\r\n";
+    Form f;
+    ASSERT_EQ(parse(body, f), MultipartError::None);
+    EXPECT_EQ(*f.get("a"), "x");
+}
+
+TEST(Multipart, RefusesBrokenBodies) {
+    Form f;
+    EXPECT_EQ(parse("no delimiter at all", f), MultipartError::Malformed);
+    Form f2;
+    EXPECT_EQ(parse("--" + B + "\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nx", f2), MultipartError::Malformed);
+    Form f3;
+    EXPECT_EQ(parse("--" + B + "\r\nContent-Disposition: form-data\r\n\r\nx\r\n--" + B + "--", f3),
+              MultipartError::NameInvalid);
+    Form f4;
+    EXPECT_EQ(parse("--" + B + "\r\nContent-Disposition: form-data; name=\"a b\"\r\n\r\nx\r\n--" + B + "--", f4),
+              MultipartError::NameInvalid);
+    Form f5;
+    EXPECT_EQ(parse("--" + B + "\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nx\r\n--" + B +
+                        "\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\ny\r\n--" + B + "--",
+                    f5),
+              MultipartError::DuplicateField);
+    Form f6;
+    EXPECT_EQ(parse("--" + B + "\r\nno header colon\r\n\r\nx\r\n--" + B + "--", f6), MultipartError::Malformed);
+    Form f7;
+    EXPECT_EQ(parse("--" + B + "garbage\r\n", f7), MultipartError::Malformed);
+}
+
+TEST(Multipart, CapsFieldsAndLengths) {
+    MultipartLimits l;
+    l.maxFields = 2;
+    l.maxValueLength = 5;
+    std::string three = "--" + B;
+    for (const char* n : {"a", "b", "c"}) three += "\r\nContent-Disposition: form-data; name=\"" + std::string(n) + "\"\r\n\r\nx\r\n--" + B;
+    three += "--\r\n";
+    Form f;
+    EXPECT_EQ(parse(three, f, l), MultipartError::TooManyFields);
+    Form g;
+    EXPECT_EQ(parse("--" + B + "\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n123456\r\n--" + B + "--", g, l),
+              MultipartError::ValueTooLong);
+    Form h;
+    std::string longName(65, 'n');
+    EXPECT_EQ(parse("--" + B + "\r\nContent-Disposition: form-data; name=\"" + longName + "\"\r\n\r\nx\r\n--" + B + "--", h),
+              MultipartError::NameInvalid);
+    Form k;
+    std::string longHeader = "X-Long: " + std::string(5000, 'x');
+    EXPECT_EQ(parse("--" + B + "\r\n" + longHeader + "\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nx\r\n--" + B + "--", k),
+              MultipartError::Malformed);
+}
+
+TEST(Multipart, ContentType) {
+    std::string b;
+    EXPECT_EQ(parseMultipartContentType("multipart/form-data; boundary=" + B, b), MultipartError::None);
+    EXPECT_EQ(b, B);
+    EXPECT_EQ(parseMultipartContentType("Multipart/Form-Data; charset=utf-8; BOUNDARY=\"a b:c\"", b), MultipartError::None);
+    EXPECT_EQ(b, "a b:c");
+    EXPECT_EQ(parseMultipartContentType("application/x-www-form-urlencoded", b), MultipartError::NotMultipart);
+    EXPECT_EQ(parseMultipartContentType("", b), MultipartError::NotMultipart);
+    EXPECT_EQ(parseMultipartContentType("multipart/form-data", b), MultipartError::NoBoundary);
+    EXPECT_EQ(parseMultipartContentType("multipart/form-data; boundary=", b), MultipartError::NoBoundary);
+    EXPECT_EQ(parseMultipartContentType("multipart/form-data; boundary=" + std::string(71, 'a'), b),
+              MultipartError::NoBoundary);
+    EXPECT_EQ(parseMultipartContentType("multipart/form-data; boundary=a;b", b), MultipartError::None);
+    EXPECT_EQ(b, "a");
+}
+
+TEST(Fields, Integers) {
+    EXPECT_EQ(parseInteger("0", -5, 5), 0);
+    EXPECT_EQ(parseInteger("-1", -5, 5), -1);
+    EXPECT_EQ(parseInteger("2", -5, 5), 2);
+    EXPECT_FALSE(parseInteger("6", -5, 5));
+    EXPECT_FALSE(parseInteger("02", -5, 5));
+    EXPECT_FALSE(parseInteger("-0", -5, 5));
+    EXPECT_FALSE(parseInteger("+1", -5, 5));
+    EXPECT_FALSE(parseInteger(" 1", -5, 5));
+    EXPECT_FALSE(parseInteger("1 OR 1=1", -5, 5));
+    EXPECT_FALSE(parseInteger("", -5, 5));
+    EXPECT_FALSE(parseInteger("-", -5, 5));
+    EXPECT_FALSE(parseInteger("99999999999999999999", 0, INT64_MAX));
+    EXPECT_TRUE(isDecimalNumber("1136", 0, 1e5));
+    EXPECT_TRUE(isDecimalNumber("1385.333", 0, 1e5));
+    EXPECT_FALSE(isDecimalNumber("1385.", 0, 1e5));
+    EXPECT_FALSE(isDecimalNumber("abc", 0, 1e5));
+}
+
+TEST(Fields, Texts) {
+    EXPECT_TRUE(isHex(std::string(64, 'a'), 64));
+    EXPECT_TRUE(isHex("ABCDEF0123456789", 16));
+    EXPECT_FALSE(isHex(std::string(63, 'a'), 64));
+    EXPECT_FALSE(isHex(std::string(63, 'a') + "g", 64));
+    EXPECT_TRUE(isSafeText("花园物语 ok", 100));
+    EXPECT_TRUE(isSafeText("😀", 100));
+    EXPECT_FALSE(isSafeText("a\nb", 100));
+    EXPECT_FALSE(isSafeText(std::string("a\0b", 3), 100));
+    EXPECT_FALSE(isSafeText("\xc0\xaf", 100));          // overlong
+    EXPECT_FALSE(isSafeText("\xed\xa0\x80", 100));      // surrogate
+    EXPECT_FALSE(isSafeText("\xe8\x8a", 100));          // truncated
+    EXPECT_FALSE(isSafeText("\xc2\x85", 100));          // C1 control
+    EXPECT_FALSE(isSafeText(std::string(101, 'a'), 100));
+    EXPECT_TRUE(isDeviceText("iPhone OS", 64));
+    EXPECT_TRUE(isDeviceText("SM-G991B", 64));
+    EXPECT_TRUE(isDeviceText("13.1.2 (17A)", 64));
+    EXPECT_FALSE(isDeviceText("'; DROP TABLE accounts; --", 64));
+    EXPECT_FALSE(isDeviceText("", 64));
+    EXPECT_TRUE(isIdentifier("login_share20261222", 40));
+    EXPECT_FALSE(isIdentifier("avatar 1", 40));
+    EXPECT_TRUE(isAlnum("ab12cd3", 64));
+    EXPECT_FALSE(isAlnum("ab-12", 64));
+}
+
+TEST(Fields, RequiredFieldsRefuseWithReasons) {
+    Form f;
+    f.add("uid", "12");
+    f.add("token", "zz");
+    EXPECT_EQ(requireUid(f), 12);
+    try {
+        requireToken(f);
+        FAIL();
+    } catch (const FieldRefusal& r) {
+        EXPECT_EQ(r.reply["result"], false);
+        EXPECT_EQ(r.reply["reason"], "invalid token");
+    }
+    try {
+        requireTransactionId(f);
+        FAIL();
+    } catch (const FieldRefusal& r) {
+        EXPECT_EQ(r.reply["reason"], "missing field: transaction_id");
+    }
+    Form g;
+    g.add("uid", "0");
+    EXPECT_THROW(requireUid(g), FieldRefusal);
+    Form h;
+    h.add("transaction_id", std::string(64, 'A'));
+    EXPECT_EQ(requireTransactionId(h), std::string(64, 'a'));
+}
+
+TEST(Dates, Ymd) {
+    EXPECT_EQ(daysFromCivil(1970, 1, 1), 0);
+    EXPECT_EQ(daysFromCivil(2000, 3, 1), 11017);
+    EXPECT_EQ(parseYmd("20240229"), daysFromCivil(2024, 2, 29));
+    EXPECT_FALSE(parseYmd("20230229"));
+    EXPECT_FALSE(parseYmd("20241301"));
+    EXPECT_FALSE(parseYmd("20240100"));
+    EXPECT_FALSE(parseYmd("2024011"));
+    EXPECT_FALSE(parseYmd("2024o101"));
+    EXPECT_EQ(*parseYmd("20250101") - *parseYmd("20241231"), 1);
+}
+
+TEST(Config, DefaultsAreDocumentedAndComplete) {
+    Config c = loadConfig("");
+    EXPECT_EQ(c.startingHearts, 3);
+    EXPECT_EQ(c.heartsPerIncentive, 1);
+    EXPECT_EQ(c.doc["profile"]["is_incentive"], true);
+    EXPECT_EQ(c.doc["profile"]["ads_type"], "banner");
+    EXPECT_EQ(c.doc["profile"]["interstitial"], 0);
+    EXPECT_EQ(c.doc["profile"]["ads_stage"], 0);
+    EXPECT_EQ(c.doc["profile"]["recover_type"], "reward");
+    EXPECT_EQ(c.doc["ads"]["hidden_wall"], false);
+    EXPECT_FALSE(c.rewardProductId.empty());
+    for (const char* type : {"std", "ss", "charge", "recover", "fever", "clear"}) EXPECT_TRUE(c.doc["share"].contains(type)) << type;
+    EXPECT_TRUE(c.doc["notification"]["alert"].contains("charge"));
+    EXPECT_TRUE(c.doc["notification"]["alert"].contains("fever"));
+    EXPECT_EQ(nlohmann::json::parse(defaultConfigJson()), c.doc);
+}
+
+TEST(Config, FileOverridesDefaultsKeyByKey) {
+    nlohmann::json base = nlohmann::json::parse(defaultConfigJson());
+    mergeJson(base, nlohmann::json::parse(R"({"account": {"starting_hearts": 9}, "ads": {"hidden_wall": true, "ads": []}})"));
+    EXPECT_EQ(base["account"]["starting_hearts"], 9);
+    EXPECT_EQ(base["ads"]["hidden_wall"], true);
+    EXPECT_TRUE(base["ads"]["ads"].empty());
+    EXPECT_EQ(base["ads"]["ads_switch"], "banner");  // untouched
+}
+
+TEST(Pages, AddressesAndReturnHash) {
+    EXPECT_EQ(resolveUrl("http://h/side/bloomreap/", "ads/demo/footer.html"), "http://h/side/bloomreap/ads/demo/footer.html");
+    EXPECT_EQ(resolveUrl("http://h/side/bloomreap/", "/sc.php"), "http://h/side/bloomreap/sc.php");
+    EXPECT_EQ(resolveUrl("http://h/side/bloomreap/", "https://x.example/a"), "https://x.example/a");
+    EXPECT_EQ(urlEncode("a b&c=花"), "a%20b%26c%3D%E8%8A%B1");
+    EXPECT_EQ(htmlEscape("<a href=\"x\">&'"), "&lt;a href=&quot;x&quot;&gt;&amp;&#39;");
+    std::string back = rewardReturnAddress("abc1234", "s0lt");
+    EXPECT_EQ(back, "bloomreap://reward?solt=s0lt&hash=" + sha256Hex("abc1234s0lt") + "&session=abc1234");
+}
+
+TEST(Crypto, RandomAndDigests) {
+    EXPECT_EQ(randomHex(32).size(), 64u);
+    EXPECT_NE(randomHex(32), randomHex(32));
+    EXPECT_EQ(sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_TRUE(constantTimeEqual("abc", "abc"));
+    EXPECT_FALSE(constantTimeEqual("abc", "abd"));
+    EXPECT_FALSE(constantTimeEqual("abc", "ab"));
+    std::string t = randomText(1000, "ab");
+    EXPECT_EQ(t.find_first_not_of("ab"), std::string::npos);
+}
