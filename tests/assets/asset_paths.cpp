@@ -6,8 +6,8 @@ std::filesystem::path assetsDir() { return BLOOMREAP_ASSETS_DIR; }
 
 std::filesystem::path resource(const std::string& relative) { return assetsDir() / relative; }
 
-std::vector<PictureSpec> pictures() {
-    std::vector<PictureSpec> p = {
+std::vector<NamedPicture> pictures() {
+    std::vector<NamedPicture> p = {
         // launch pictures: the start view names them at the resource root
         {"Default@2x.png", 640, 960},
         {"Default-568h@2x.png", 640, 1136},

@@ -44,14 +44,14 @@ bool fileIs(const std::filesystem::path& p, int (*probe)(SDL_RWops*)) {
 }  // namespace
 
 TEST(Pictures, EveryNamedPictureDecodesAtItsLayoutSize) {
-    for (const PictureSpec& spec : pictures()) {
-        SCOPED_TRACE(spec.path);
-        const auto file = resource(spec.path);
+    for (const NamedPicture& picture : pictures()) {
+        SCOPED_TRACE(picture.path);
+        const auto file = resource(picture.path);
         ASSERT_TRUE(std::filesystem::exists(file));
         Surface img(file);
         ASSERT_NE(img.s, nullptr) << IMG_GetError();
-        EXPECT_EQ(img.s->w, spec.width);
-        EXPECT_EQ(img.s->h, spec.height);
+        EXPECT_EQ(img.s->w, picture.width);
+        EXPECT_EQ(img.s->h, picture.height);
         if (file.extension() == ".png") {
             EXPECT_TRUE(fileIs(file, IMG_isPNG));
             EXPECT_NE(img.s->format->Amask, 0u) << "PNG pictures carry an alpha channel";
@@ -63,7 +63,7 @@ TEST(Pictures, EveryNamedPictureDecodesAtItsLayoutSize) {
 
 TEST(Pictures, NoPictureShipsThatNoScreenNames) {
     std::set<std::string> named;
-    for (const PictureSpec& spec : pictures()) named.insert(spec.path);
+    for (const NamedPicture& picture : pictures()) named.insert(picture.path);
     for (const auto& e : std::filesystem::recursive_directory_iterator(assetsDir())) {
         const auto ext = e.path().extension();
         if (!e.is_regular_file() || (ext != ".png" && ext != ".jpg")) continue;

@@ -13,11 +13,11 @@ namespace eng {
 namespace {
 enum class Args { None, Rest, Int, Point, TouchPoint };
 
-struct CommandSpec {
+struct CommandShape {
     const char* name;
     Args args;
 };
-constexpr CommandSpec kCommands[] = {
+constexpr CommandShape kCommands[] = {
     {"wait", Args::Int},         {"tap", Args::Point},         {"tap-image", Args::Rest},
     {"touch", Args::TouchPoint}, {"alert", Args::Int},         {"expect-text", Args::Rest},
     {"expect-image", Args::Rest}, {"expect-alert", Args::Rest}, {"expect-scene", Args::Rest},
@@ -61,18 +61,18 @@ bool parseScript(const std::string& source, std::vector<ScriptCommand>& out, std
         size_t space = line.find_first_of(" \t");
         cmd.name = line.substr(0, space);
         std::string rest = space == std::string::npos ? "" : trim(line.substr(space));
-        const CommandSpec* spec = nullptr;
+        const CommandShape* known = nullptr;
         for (const auto& c : kCommands)
-            if (cmd.name == c.name) spec = &c;
+            if (cmd.name == c.name) known = &c;
         auto fail = [&](const std::string& why) {
             error = std::to_string(lineNo) + ": " + why + ": " + line;
             return false;
         };
-        if (!spec) return fail("unknown command \"" + cmd.name + "\"");
+        if (!known) return fail("unknown command \"" + cmd.name + "\"");
         std::istringstream words(rest);
         std::vector<std::string> tokens;
         for (std::string w; words >> w;) tokens.push_back(w);
-        switch (spec->args) {
+        switch (known->args) {
         case Args::None:
             if (!tokens.empty()) return fail(cmd.name + " takes no arguments");
             break;
