@@ -11,15 +11,6 @@
 namespace assetgen {
 namespace {
 
-TextStyle outlined(double px, Rgb outline) {
-    TextStyle st;
-    st.px = px;
-    st.fill = pal::white;
-    st.outline = outline;
-    st.outlineWidth = px * 0.12;
-    return st;
-}
-
 void fieldBackground(cairo_t* cr, int w, int h) {
     verticalGradient(cr, 0, 0, w, 260, hex(0xbfe6fb), hex(0xfff4ea));
     for (int i = 0; i < 3; ++i) cloud(cr, 120 + i * 220, 90 + (i % 2) * 50, 150, 0.8);

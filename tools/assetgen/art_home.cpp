@@ -16,15 +16,6 @@ const ButtonStyle kLavender{hex(0xb9a3e8), {}, 22, 7, pal::white, {}, 26};
 const ButtonStyle kPeach{hex(0xffb98f), {}, 22, 7, pal::white, {}, 26};
 const ButtonStyle kSky{hex(0x8fc6ef), {}, 22, 7, pal::white, {}, 26};
 
-TextStyle label(double px, Rgb outline) {
-    TextStyle st;
-    st.px = px;
-    st.fill = pal::white;
-    st.outline = outline;
-    st.outlineWidth = px * 0.12;
-    return st;
-}
-
 void roundIcon(cairo_t* cr, double cx, double cy, double r, Rgb face) {
     cairo_arc(cr, cx, cy + 4, r, 0, 2 * M_PI);
     setColor(cr, mix(face, hex(0x6a3a40), 0.3));
@@ -102,7 +93,7 @@ void homeBackground(cairo_t* cr, int w, int h) {
     // the three round buttons at the top right: double growth, share, photo
     roundIcon(cr, w - 255, 50, 40, hex(0xffa6c0));
     fillHeart(cr, w - 262, 46, 42, hex(0xff6f95));
-    TextStyle x2 = label(24, hex(0xd0406a));
+    TextStyle x2 = outlined(24, hex(0xd0406a));
     text(cr, "×2", w - 238, 64, x2);
     roundIcon(cr, w - 150, 50, 40, hex(0x8fc6ef));
     bird(cr, w - 154, 52, 22);
@@ -122,7 +113,7 @@ void homeFooter(cairo_t* cr, int w, int h) {
     cairo_stroke(cr);
     // raise: a window for the flower count in the middle, the label above it
     button(cr, 6, 4, 136, h - 8, "", kPink);
-    TextStyle st = label(20, hex(0xc0506f));
+    TextStyle st = outlined(20, hex(0xc0506f));
     text(cr, "用花养育", 74, 20, st);
     roundedRect(cr, 18, 36, 112, 40, 14);
     setColor(cr, hex(0xffffff, 0.92));
@@ -134,19 +125,19 @@ void homeFooter(cairo_t* cr, int w, int h) {
     flower(cr, 2, 196, 40, 20, 0);
     flower(cr, 4, 230, 34, 18, 0);
     flower(cr, 6, 262, 42, 17, 0);
-    text(cr, "去采花", 230, 76, label(28, hex(0x3f9470)));
+    text(cr, "去采花", 230, 76, outlined(28, hex(0x3f9470)));
     // album
     button(cr, 314, 4, 152, h - 8, "", kLavender);
     roundedRect(cr, 364, 18, 52, 40, 6);
     setColor(cr, hex(0xfff8ef));
     cairo_fill(cr);
     fillHeart(cr, 390, 38, 22, hex(0xff8fab));
-    text(cr, "故事相册", 390, 76, label(26, hex(0x6f58b0)));
+    text(cr, "故事相册", 390, 76, outlined(26, hex(0x6f58b0)));
     // app wall
     button(cr, 474, 4, 160, h - 8, "", kPeach);
     fillStar(cr, 530, 38, 18, hex(0xfff3a0));
     fillStar(cr, 580, 34, 14, hex(0xffffff));
-    text(cr, "更多游戏", 554, 76, label(26, hex(0xc86f3a)));
+    text(cr, "更多游戏", 554, 76, outlined(26, hex(0xc86f3a)));
 }
 
 void commentPlate(cairo_t* cr, int w, int h) {
@@ -176,7 +167,7 @@ void shareBadge(cairo_t* cr, int w, int h) {
 void feverBadge(cairo_t* cr, int w, int h) {
     button(cr, 2, 2, w - 4, h - 4, "", ButtonStyle{hex(0xff7fa3), {}, (h - 4) / 2.0, 5, pal::white, {}, 24});
     fillHeart(cr, 24, h / 2.0 - 3, 26, hex(0xfff0a0));
-    text(cr, "双倍中", w / 2.0 + 14, h / 2.0 - 3, label(22, hex(0xc0305a)));
+    text(cr, "双倍中", w / 2.0 + 14, h / 2.0 - 3, outlined(22, hex(0xc0305a)));
 }
 
 void shopButton(cairo_t* cr, int w, int h) {
@@ -191,7 +182,7 @@ void shopButton(cairo_t* cr, int w, int h) {
         cairo_fill(cr);
     }
     fillHeart(cr, w / 2.0, 56, 26, hex(0xff6f95));
-    text(cr, "商店", w / 2.0, 80, label(22, hex(0xc07a20)));
+    text(cr, "商店", w / 2.0, 80, outlined(22, hex(0xc07a20)));
 }
 
 void statusPlate(cairo_t* cr, int w, int h) {

@@ -9,15 +9,6 @@
 namespace assetgen {
 namespace {
 
-TextStyle outlined(double px, Rgb outline) {
-    TextStyle st;
-    st.px = px;
-    st.fill = pal::white;
-    st.outline = outline;
-    st.outlineWidth = px * 0.12;
-    return st;
-}
-
 // ---- album ----
 
 void albumBackground(cairo_t* cr, int w, int h) {

@@ -10,15 +10,6 @@
 namespace assetgen {
 namespace {
 
-TextStyle outlined(double px, Rgb outline) {
-    TextStyle st;
-    st.px = px;
-    st.fill = pal::white;
-    st.outline = outline;
-    st.outlineWidth = px * 0.12;
-    return st;
-}
-
 // Prologue: the old garden at night and the glowing seed. The page text stands in the middle,
 // left edge 80, so a paper panel spans the centre of the screen.
 void prologueBackground(cairo_t* cr, int w, int h) {

@@ -486,4 +486,13 @@ void closeButton(cairo_t* cr, double cx, double cy, double r, Rgb face) {
     cairo_stroke(cr);
 }
 
+TextStyle outlined(double px, Rgb outline) {
+    TextStyle st;
+    st.px = px;
+    st.fill = pal::white;
+    st.outline = outline;
+    st.outlineWidth = px * 0.12;
+    return st;
+}
+
 }  // namespace assetgen

@@ -69,6 +69,8 @@ struct TextStyle {
     double wrapWidth = 0;  // 0 keeps one line
     double lineSpacing = 1.0;
 };
+// White bold text with an outline of the given colour, as every painted label has.
+TextStyle outlined(double px, Rgb outline);
 // Draws text whose box is centred vertically on y; x is the left, centre or right edge by `align`.
 void text(cairo_t* cr, const std::string& s, double x, double y, const TextStyle& st);
 // Width of the text in the style (one line).
