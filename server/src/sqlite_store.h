@@ -19,6 +19,7 @@
 // without end; between two batches nothing is written, so the checkpoint completes and the WAL
 // starts again from its beginning.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -50,6 +51,7 @@ private:
         const std::function<void(Tx&)>* fn;
         std::exception_ptr error;
         std::binary_semaphore done{0};
+        std::chrono::steady_clock::time_point queued{}, started{}, committed{};
     };
     struct Committed {
         uint64_t seq;
@@ -107,6 +109,12 @@ private:
     std::atomic<uint64_t> writerCpuNanos_{0};
     std::atomic<uint64_t> writerWallNanos_{0};
     std::atomic<uint64_t> checkpoints_{0};
+    std::atomic<uint64_t> fastPassFailures_{0};  // batches run again with a SAVEPOINT per job
+    // Where a write job's time goes: queued until its batch starts, in the batch until COMMIT
+    // returns, then until the fsync that covers it (pipelined) releases it.
+    std::atomic<uint64_t> queueNanos_{0};
+    std::atomic<uint64_t> batchNanos_{0};
+    std::atomic<uint64_t> syncWaitNanos_{0};
     std::atomic<uint64_t> checkpointNanos_{0};
     std::atomic<bool> closed_{false};
 };
