@@ -3,9 +3,10 @@
 //
 // Reads run on a pool of reader connections (one per worker thread at a time). Writes go to one
 // writer thread that practises group commit: the write jobs that queue up while the previous batch
-// is being made durable run together in the next transaction (BEGIN IMMEDIATE, each job inside its
-// own SAVEPOINT so that one failing job leaves the others intact). Jobs of one batch run one after
-// another, so the semantics are those of one transaction per job; only the fsync is shared.
+// is being made durable run together in the next transaction (BEGIN IMMEDIATE). Jobs of one batch
+// run one after another, so the semantics are those of one transaction per job; only the fsync is
+// shared. A batch first runs without savepoints; if a job fails, the transaction is rolled back and
+// the batch runs again with each job inside its own SAVEPOINT, so that it alone is refused.
 //
 // Durability (StoreOptions::sqliteSync):
 //   Full       synchronous=FULL: the COMMIT itself fsyncs the WAL; callers are released after it.
@@ -14,7 +15,7 @@
 //              writer goes on with the next batch. A read waits, before it returns, for the fsync
 //              of every batch it may have seen. Same guarantee, fsync no longer in the writer's path.
 //
-// Checkpoints: the writer thread itself checkpoints (PASSIVE) between batches once the WAL holds 500
+// Checkpoints: the writer thread itself checkpoints (PASSIVE) between batches once the WAL holds 4000
 // pages. A checkpoint run beside a busy writer never catches up with it, and the WAL would grow
 // without end; between two batches nothing is written, so the checkpoint completes and the WAL
 // starts again from its beginning.
