@@ -6,8 +6,9 @@
 #   (defaults: sqlite 10s 32)
 #
 # Prints one RESULT line per endpoint (requests/s, p50, p99) and the ledger check. A spend counts
-# only when durable: SQLite runs with synchronous=FULL (group commit, one fsync per batch, every
-# reply after its batch's fsync); PostgreSQL with fsync and synchronous_commit on.
+# only when durable: SQLite runs in the default pipelined mode (group commit, a syncer thread
+# fdatasyncs the WAL, every reply after the fsync that covers its batch); PostgreSQL with fsync and
+# synchronous_commit on. The STORE line splits a spend's time: queued, in its batch, waiting for fsync.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 here="$root/bench/server"

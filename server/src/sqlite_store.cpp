@@ -27,8 +27,10 @@ void raiseMax(std::atomic<uint64_t>& m, uint64_t v) {
     }
 }
 
-// WAL size (pages) at which the writer checkpoints: small steps keep each pause short.
-constexpr int kCheckpointPages = 500;
+// WAL size (pages, 16 MiB) at which the writer checkpoints. A checkpoint's pause is mostly its two
+// fsyncs (WAL, then database file), nearly the same for 500 pages as for 4000 (the batches keep
+// rewriting the same pages): fewer, larger checkpoints leave the writer far more of its time.
+constexpr int kCheckpointPages = 4000;
 
 [[noreturn]] void fail(sqlite3* db, const std::string& what) {
     int code = sqlite3_extended_errcode(db);
@@ -231,6 +233,7 @@ void SqliteStore::waitDurable(uint64_t seq) {
 
 void SqliteStore::write(const std::function<void(Tx&)>& fn) {
     Job job{&fn, nullptr};
+    job.queued = std::chrono::steady_clock::now();
     {
         std::lock_guard lock(queueMutex_);
         if (stopping_) throw StoreUnavailable("store closed");
@@ -292,9 +295,40 @@ bool SqliteStore::runBatch(std::vector<Job*>& batch) {
         for (Job* j : batch) j->error = std::current_exception();
         return false;
     }
-    bool aborted = false;
     auto t0 = std::chrono::steady_clock::now();
+    for (Job* j : batch) j->started = t0;
+    // First pass without savepoints: a SAVEPOINT and its RELEASE cost a third of a spend's SQL
+    // (each page a job changes is first copied to the sub-journal). Jobs almost never fail; when
+    // one does, the whole transaction is rolled back and the batch runs again with one SAVEPOINT
+    // per job, so that the failing job alone is refused. Jobs may be run again (Store::write).
+    bool clean = true;
     for (Job* j : batch) {
+        try {
+            (*j->fn)(w);
+        } catch (...) {
+            clean = false;
+            break;
+        }
+    }
+    if (!clean) {
+        fastPassFailures_.fetch_add(1);
+        if (!sqlite3_get_autocommit(w.db())) {
+            try {
+                w.run("ROLLBACK");
+            } catch (...) {
+                for (Job* j : batch) j->error = std::current_exception();
+                return false;
+            }
+        }
+        try {
+            w.run("BEGIN IMMEDIATE");
+        } catch (...) {
+            for (Job* j : batch) j->error = std::current_exception();
+            return false;
+        }
+    }
+    bool aborted = false;
+    for (Job* j : clean ? std::vector<Job*>{} : batch) {
         if (aborted) {
             j->error = std::make_exception_ptr(StoreUnavailable("transaction aborted"));
             continue;
@@ -339,6 +373,14 @@ bool SqliteStore::runBatch(std::vector<Job*>& batch) {
         return false;
     }
     auto t2 = std::chrono::steady_clock::now();
+    uint64_t queued = 0;
+    for (Job* j : batch) {
+        j->committed = t2;
+        queued += static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(t0 - j->queued).count());
+    }
+    queueNanos_.fetch_add(queued);
+    batchNanos_.fetch_add(static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(t2 - t0).count()) *
+                          batch.size());
     commits_.fetch_add(1);
     jobsDone_.fetch_add(batch.size());
     jobNanos_.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count());
@@ -365,6 +407,12 @@ void SqliteStore::syncerLoop() {
             durableSeq_.store(work.back().seq);
         }
         durableCv_.notify_all();
+        auto now = std::chrono::steady_clock::now();
+        uint64_t waited = 0;
+        for (auto& c : work)
+            for (Job* j : c.jobs)
+                waited += static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now - j->committed).count());
+        syncWaitNanos_.fetch_add(waited);
         for (auto& c : work)
             for (Job* j : c.jobs) j->done.release();
         work.clear();
@@ -458,12 +506,13 @@ void SqliteStore::close() {
 std::string SqliteStore::describeStats() const {
     uint64_t c = commits_.load(), j = jobsDone_.load();
     if (c == 0) return "sqlite writer: no commits";
-    char buf[640];
+    char buf[900];
     uint64_t k = checkpoints_.load(), n = syncs_.load();
     std::snprintf(buf, sizeof buf,
                   "sqlite writer (%s): %llu commits, %llu jobs, %.1f jobs per commit, %.1f us SQL per job, %.3f ms "
                   "per COMMIT, %llu fsyncs of %.3f ms by the syncer, %llu checkpoints of %.3f ms, writer on CPU "
-                  "%.0f%% of %.1f s; longest batch %.1f ms, fsync %.1f ms, checkpoint %.1f ms",
+                  "%.0f%% of %.1f s; longest batch %.1f ms, fsync %.1f ms, checkpoint %.1f ms; per job: queued %.3f ms, in batch %.3f ms, "
+                  "waiting for fsync %.3f ms; %llu batches run again job by job",
                   options_.sqliteSync == SqliteSync::Full ? "full" : "pipelined", static_cast<unsigned long long>(c),
                   static_cast<unsigned long long>(j), double(j) / double(c), j ? jobNanos_.load() / 1e3 / double(j) : 0.0,
                   commitNanos_.load() / 1e6 / double(c), static_cast<unsigned long long>(n),
@@ -471,7 +520,9 @@ std::string SqliteStore::describeStats() const {
                   k ? checkpointNanos_.load() / 1e6 / double(k) : 0.0,
                   writerWallNanos_.load() ? 100.0 * double(writerCpuNanos_.load()) / double(writerWallNanos_.load()) : 0.0,
                   writerWallNanos_.load() / 1e9, maxCommitNanos_.load() / 1e6, maxSyncNanos_.load() / 1e6,
-                  maxCheckpointNanos_.load() / 1e6);
+                  maxCheckpointNanos_.load() / 1e6, j ? queueNanos_.load() / 1e6 / double(j) : 0.0,
+                  j ? batchNanos_.load() / 1e6 / double(j) : 0.0, j ? syncWaitNanos_.load() / 1e6 / double(j) : 0.0,
+                  static_cast<unsigned long long>(fastPassFailures_.load()));
     return buf;
 }
 

@@ -3,9 +3,10 @@
 //
 // Reads run on a pool of reader connections (one per worker thread at a time). Writes go to one
 // writer thread that practises group commit: the write jobs that queue up while the previous batch
-// is being made durable run together in the next transaction (BEGIN IMMEDIATE, each job inside its
-// own SAVEPOINT so that one failing job leaves the others intact). Jobs of one batch run one after
-// another, so the semantics are those of one transaction per job; only the fsync is shared.
+// is being made durable run together in the next transaction (BEGIN IMMEDIATE). Jobs of one batch
+// run one after another, so the semantics are those of one transaction per job; only the fsync is
+// shared. A batch first runs without savepoints; if a job fails, the transaction is rolled back and
+// the batch runs again with each job inside its own SAVEPOINT, so that it alone is refused.
 //
 // Durability (StoreOptions::sqliteSync):
 //   Full       synchronous=FULL: the COMMIT itself fsyncs the WAL; callers are released after it.
@@ -14,11 +15,12 @@
 //              writer goes on with the next batch. A read waits, before it returns, for the fsync
 //              of every batch it may have seen. Same guarantee, fsync no longer in the writer's path.
 //
-// Checkpoints: the writer thread itself checkpoints (PASSIVE) between batches once the WAL holds 500
+// Checkpoints: the writer thread itself checkpoints (PASSIVE) between batches once the WAL holds 4000
 // pages. A checkpoint run beside a busy writer never catches up with it, and the WAL would grow
 // without end; between two batches nothing is written, so the checkpoint completes and the WAL
 // starts again from its beginning.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -50,6 +52,7 @@ private:
         const std::function<void(Tx&)>* fn;
         std::exception_ptr error;
         std::binary_semaphore done{0};
+        std::chrono::steady_clock::time_point queued{}, started{}, committed{};
     };
     struct Committed {
         uint64_t seq;
@@ -107,6 +110,12 @@ private:
     std::atomic<uint64_t> writerCpuNanos_{0};
     std::atomic<uint64_t> writerWallNanos_{0};
     std::atomic<uint64_t> checkpoints_{0};
+    std::atomic<uint64_t> fastPassFailures_{0};  // batches run again with a SAVEPOINT per job
+    // Where a write job's time goes: queued until its batch starts, in the batch until COMMIT
+    // returns, then until the fsync that covers it (pipelined) releases it.
+    std::atomic<uint64_t> queueNanos_{0};
+    std::atomic<uint64_t> batchNanos_{0};
+    std::atomic<uint64_t> syncWaitNanos_{0};
     std::atomic<uint64_t> checkpointNanos_{0};
     std::atomic<bool> closed_{false};
 };

@@ -1,5 +1,5 @@
 // Unit tests of the server's parts that need no network: the multipart reader, the field checks,
-// the dates, the configuration and the pages' addresses.
+// the dates, the configuration and the pages' addresses; and the SQLite store's group commit.
 #include <gtest/gtest.h>
 
 #include "config.h"
@@ -8,6 +8,14 @@
 #include "fields.h"
 #include "multipart.h"
 #include "pages.h"
+#include "store.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+#include <vector>
 
 using namespace br;
 
@@ -271,4 +279,48 @@ TEST(Crypto, RandomAndDigests) {
     EXPECT_FALSE(constantTimeEqual("abc", "ab"));
     std::string t = randomText(1000, "ab");
     EXPECT_EQ(t.find_first_not_of("ab"), std::string::npos);
+}
+
+// SQLite group commit: a job that fails among others in one batch is refused alone (the batch runs
+// again job by job), the others are committed once each, and a retried job's results are its own.
+TEST(SqliteStore, AFailingJobInABatchLeavesTheOthersIntact) {
+    auto dir = std::filesystem::temp_directory_path() / ("br-store-test-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    {
+        auto store = openStore("sqlite:" + (dir / "db.sqlite3").string());
+        store->write([](Tx& tx) { tx.exec("CREATE TABLE t (k INTEGER PRIMARY KEY, v INTEGER NOT NULL)"); });
+        constexpr int kThreads = 24, kRounds = 20;
+        std::atomic<int> failures{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                for (int r = 0; r < kRounds; ++r) {
+                    const int64_t key = t * 1000 + r;
+                    int64_t seen = -1;
+                    try {
+                        store->write([&](Tx& tx) {
+                            tx.exec("INSERT INTO t (k, v) VALUES (?, 1)", {key});
+                            seen = tx.query("SELECT COUNT(*) FROM t WHERE k = ?", {key}).i(0, 0);
+                            if (t % 4 == 0 && r % 2 == 0) throw std::runtime_error("job refused");
+                        });
+                        EXPECT_EQ(seen, 1);
+                    } catch (const std::runtime_error& e) {
+                        EXPECT_STREQ(e.what(), "job refused");
+                        failures.fetch_add(1);
+                    }
+                }
+            });
+        }
+        for (auto& th : threads) th.join();
+        EXPECT_EQ(failures.load(), (kThreads / 4) * (kRounds / 2));
+        int64_t rows = 0, refusedRows = 0;
+        store->read([&](Tx& tx) {
+            rows = tx.query("SELECT COUNT(*) FROM t").i(0, 0);
+            refusedRows = tx.query("SELECT COUNT(*) FROM t WHERE (k / 1000) % 4 = 0 AND (k % 1000) % 2 = 0").i(0, 0);
+        });
+        EXPECT_EQ(rows, kThreads * kRounds - failures.load());
+        EXPECT_EQ(refusedRows, 0);
+        store->close();
+    }
+    std::filesystem::remove_all(dir);
 }
