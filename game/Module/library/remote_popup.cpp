@@ -33,9 +33,9 @@ FNetwork& popupNetwork() {
     return client;
 }
 
-float number(const eng::Json& fields, const char* key, float fallback) {
-    auto it = fields.find(key);
-    if (it == fields.end()) return fallback;
+float number(const eng::Json& settings, const char* key, float fallback) {
+    auto it = settings.find(key);
+    if (it == settings.end()) return fallback;
     if (it->is_number()) return it->get<float>();
     if (it->is_string()) {
         try {
@@ -46,14 +46,14 @@ float number(const eng::Json& fields, const char* key, float fallback) {
     return fallback;
 }
 
-std::string text(const eng::Json& fields, const char* key, const std::string& fallback = {}) {
-    auto it = fields.find(key);
-    if (it == fields.end() || it->is_null()) return fallback;
+std::string text(const eng::Json& settings, const char* key, const std::string& fallback = {}) {
+    auto it = settings.find(key);
+    if (it == settings.end() || it->is_null()) return fallback;
     return it->is_string() ? it->get<std::string>() : ksutil::my_tostring(*it);
 }
 
-uint8_t channel(const eng::Json& fields, const char* key, float fallback) {
-    return static_cast<uint8_t>(std::clamp(number(fields, key, fallback), 0.0f, 255.0f));
+uint8_t channel(const eng::Json& settings, const char* key, float fallback) {
+    return static_cast<uint8_t>(std::clamp(number(settings, key, fallback), 0.0f, 255.0f));
 }
 
 // The token goes only to our own server: a popup may name any address.
@@ -113,10 +113,10 @@ void ResourceManeger::start(eng::Json list) {
     eng::stage()->insert(group_);
 
     std::weak_ptr<ResourceManeger> self = weak_from_this();
-    for (auto& fields : list) {
+    for (auto& settings : list) {
         Element element;
-        element.fields = fields.is_object() ? fields : eng::Json::object();
-        element.type = text(element.fields, "type");
+        element.settings = settings.is_object() ? settings : eng::Json::object();
+        element.type = text(element.settings, "type");
         elements_.push_back(std::move(element));
     }
     // Pictures start downloading at once; everything else is ready.
@@ -124,7 +124,7 @@ void ResourceManeger::start(eng::Json list) {
         Element& element = elements_[i];
         if (element.type != "image") continue;
         for (const char* key : {"normalImage", "pushedImage"}) {
-            std::string image = text(element.fields, key);
+            std::string image = text(element.settings, key);
             if (!ksutil::startsWith(image, "http://")) continue;
             ++element.pendingDownloads;
             checkDownload(image, [self, i] {
@@ -152,13 +152,13 @@ void ResourceManeger::onFrame() {
 
 void ResourceManeger::display(const Element& element) {
     const std::string& type = element.type;
-    if (type == "image") return addImage(element.fields);
-    if (type == "text") return addText(element.fields);
-    if (type == "rect") return addRect(element.fields);
-    if (type == "web") return addWeb(element.fields);
-    if (type == "url") return sendUrl(element.fields);
+    if (type == "image") return addImage(element.settings);
+    if (type == "text") return addText(element.settings);
+    if (type == "rect") return addRect(element.settings);
+    if (type == "web") return addWeb(element.settings);
+    if (type == "url") return sendUrl(element.settings);
     if (type == "action") {
-        if (text(element.fields, "action") == "closeWeb") closeWeb();
+        if (text(element.settings, "action") == "closeWeb") closeWeb();
         return;
     }
     // "ads", "id" and the types this game has no component for show nothing.
@@ -176,15 +176,15 @@ void ResourceManeger::finishBuild() {
     eng::transitions().to(group_, tween({{eng::Prop::XScale, 1}, {eng::Prop::YScale, 1}}, 300, eng::Easing::OutBack));
 }
 
-void ResourceManeger::addImage(const eng::Json& fields) {
-    auto source = popupImageSource(text(fields, "normalImage"));
+void ResourceManeger::addImage(const eng::Json& settings) {
+    auto source = popupImageSource(text(settings, "normalImage"));
     const eng::Folder folder = source.downloaded ? eng::Folder::Temporary : eng::Folder::Resource;
-    auto image = eng::ImageObject::create(source.name, folder, number(fields, "x", 0), number(fields, "y", 0));
-    image->name = text(fields, "name");
+    auto image = eng::ImageObject::create(source.name, folder, number(settings, "x", 0), number(settings, "y", 0));
+    image->name = text(settings, "name");
     group_->insert(image);
 
     std::shared_ptr<eng::ImageObject> pushed;
-    if (std::string pushedName = text(fields, "pushedImage"); !pushedName.empty()) {
+    if (std::string pushedName = text(settings, "pushedImage"); !pushedName.empty()) {
         auto pushedSource = popupImageSource(pushedName);
         pushed = eng::ImageObject::create(pushedSource.name,
                                           pushedSource.downloaded ? eng::Folder::Temporary : eng::Folder::Resource,
@@ -204,7 +204,7 @@ void ResourceManeger::addImage(const eng::Json& fields) {
         }
         return true;
     });
-    const eng::Json action = fields.value("releaseAction", eng::Json());
+    const eng::Json action = settings.value("releaseAction", eng::Json());
     std::weak_ptr<ResourceManeger> self = weak_from_this();
     eng::input().addTapListener(image, [self, action](const eng::TapEvent&) {
         auto popup = self.lock();
@@ -217,30 +217,30 @@ void ResourceManeger::addImage(const eng::Json& fields) {
     });
 }
 
-void ResourceManeger::addText(const eng::Json& fields) {
-    std::string family = text(fields, "family");
+void ResourceManeger::addText(const eng::Json& settings) {
+    std::string family = text(settings, "family");
     std::transform(family.begin(), family.end(), family.begin(), [](unsigned char c) { return std::tolower(c); });
     eng::TextStyle style;
     style.font = family.find("bold") != std::string::npos ? eng::FontFace::Bold : eng::FontFace::Regular;
-    style.size = number(fields, "size", 24);
-    eng::Color color{channel(fields, "r", 0), channel(fields, "g", 0), channel(fields, "b", 0), 255};
-    auto label = eng::TextObject::create(text(fields, "str"), number(fields, "x", 0), number(fields, "y", 0), style, color);
-    label->name = text(fields, "name");
+    style.size = number(settings, "size", 24);
+    eng::Color color{channel(settings, "r", 0), channel(settings, "g", 0), channel(settings, "b", 0), 255};
+    auto label = eng::TextObject::create(text(settings, "str"), number(settings, "x", 0), number(settings, "y", 0), style, color);
+    label->name = text(settings, "name");
     group_->insert(label);
 }
 
-void ResourceManeger::addRect(const eng::Json& fields) {
-    const float x = number(fields, "x", 0), y = number(fields, "y", 0);
-    const float w = number(fields, "width", 100), h = number(fields, "height", 100);
+void ResourceManeger::addRect(const eng::Json& settings) {
+    const float x = number(settings, "x", 0), y = number(settings, "y", 0);
+    const float w = number(settings, "width", 100), h = number(settings, "height", 100);
     auto rect = eng::RectShape::create(x, y, w, h);
-    rect->fill = {channel(fields, "r", 255), channel(fields, "g", 255), channel(fields, "b", 255), channel(fields, "alpha", 255)};
-    rect->name = text(fields, "name");
+    rect->fill = {channel(settings, "r", 255), channel(settings, "g", 255), channel(settings, "b", 255), channel(settings, "alpha", 255)};
+    rect->name = text(settings, "name");
     group_->insert(rect);
     // The rectangle swallows everything that lands on it.
     eng::input().addTouchListener(rect, returnTrue<eng::TouchEvent>);
     eng::input().addTapListener(rect, returnTrue<eng::TapEvent>);
 
-    const eng::Json action = fields.value("releaseAction", eng::Json());
+    const eng::Json action = settings.value("releaseAction", eng::Json());
     if (action.is_null()) return;
     std::weak_ptr<ResourceManeger> self = weak_from_this();
     auto target = rect;
@@ -262,29 +262,29 @@ void ResourceManeger::addRect(const eng::Json& fields) {
     });
 }
 
-void ResourceManeger::addWeb(const eng::Json& fields) {
-    auto web = eng::WebView::create(number(fields, "x", 0), number(fields, "y", 0), number(fields, "width", g::W),
-                                    number(fields, "height", g::H));
-    web->name = text(fields, "name");
+void ResourceManeger::addWeb(const eng::Json& settings) {
+    auto web = eng::WebView::create(number(settings, "x", 0), number(settings, "y", 0), number(settings, "width", g::W),
+                                    number(settings, "height", g::H));
+    web->name = text(settings, "name");
     group_->insert(web);
     webViews_.push_back(web);
-    if (std::string url = text(fields, "url"); !url.empty()) web->request(url);
+    if (std::string url = text(settings, "url"); !url.empty()) web->request(url);
 }
 
-void ResourceManeger::sendUrl(const eng::Json& fields) {
-    const std::string url = text(fields, "url");
+void ResourceManeger::sendUrl(const eng::Json& settings) {
+    const std::string url = text(settings, "url");
     if (url.empty()) return;
     eng::Json fields = eng::Json::object();
-    if (auto params = fields.find("params"); params != fields.end() && params->is_array())
+    if (auto params = settings.find("params"); params != settings.end() && params->is_array())
         for (const auto& entry : *params)
             if (entry.is_object() && entry.contains("key")) fields[text(entry, "key")] = entry.value("value", eng::Json(""));
     if (isOwnServer(url)) {
         if (userInfoData.contains("token")) fields["token"] = userInfoData["token"];
         if (userInfoData.contains("id")) fields["uid"] = userInfoData["id"];
     }
-    const bool closeAtEnd = text(fields, "endAction") == "close";
+    const bool closeAtEnd = text(settings, "endAction") == "close";
     std::weak_ptr<ResourceManeger> self = weak_from_this();
-    std::string method = text(fields, "method", "POST");
+    std::string method = text(settings, "method", "POST");
     fnetwork().request(url, method.empty() ? "POST" : method, [self, closeAtEnd](const eng::HttpResponse&) {
         if (auto popup = self.lock(); popup && closeAtEnd) popup->close();
     }, fields);

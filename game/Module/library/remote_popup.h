@@ -32,7 +32,7 @@ public:
 
 private:
     struct Element {
-        eng::Json fields;
+        eng::Json settings;
         std::string type;
         int pendingDownloads = 0;
         bool ready() const { return pendingDownloads == 0; }
@@ -47,11 +47,11 @@ private:
     void closeGroup();
     void closeWeb();
 
-    void addImage(const eng::Json& fields);
-    void addText(const eng::Json& fields);
-    void addRect(const eng::Json& fields);
-    void addWeb(const eng::Json& fields);
-    void sendUrl(const eng::Json& fields);
+    void addImage(const eng::Json& settings);
+    void addText(const eng::Json& settings);
+    void addRect(const eng::Json& settings);
+    void addWeb(const eng::Json& settings);
+    void sendUrl(const eng::Json& settings);
 
     std::vector<Element> elements_;
     size_t next_ = 0;
