@@ -110,20 +110,7 @@ void shareButtons(cairo_t* cr, int w, int h) {
 
 // Gathering footer: back (0-213), spend a heart (213-427, count at x 355), flowers gathered (count at x 555).
 void fieldFooter(cairo_t* cr, int w, int h) {
-    roundedRect(cr, 0, 8, w, h - 8, 18);
-    setColor(cr, hex(0xfff3f6, 0.95));
-    cairo_fill_preserve(cr);
-    setColor(cr, hex(0xf4b6c8));
-    cairo_set_line_width(cr, 3);
-    cairo_stroke(cr);
-    button(cr, 6, 4, 200, h - 8, "", ButtonStyle{hex(0xb9a3e8), {}, 22, 7, pal::white, {}, 30});
-    cairo_move_to(cr, 30, 50);
-    cairo_line_to(cr, 56, 28);
-    cairo_line_to(cr, 56, 72);
-    cairo_close_path(cr);
-    setColor(cr, pal::white);
-    cairo_fill(cr);
-    text(cr, "回家", 126, 50, outlined(32, hex(0x6f58b0)));
+    footerWithHomeButton(cr, w, h, 200, 30, 126);
     button(cr, 218, 4, 204, h - 8, "", ButtonStyle{hex(0xf7a1bb), {}, 22, 7, pal::white, {}, 26});
     fillHeart(cr, 262, 38, 44, hex(0xff5f88));
     text(cr, "用爱心", 262, 80, outlined(18, hex(0xc0506f)));

@@ -92,20 +92,7 @@ void lockedTitle(cairo_t* cr, int w, int h) {
 
 // Album footer: the back area covers its left part (30 % of the width plus 50 = 242 units).
 void albumFooter(cairo_t* cr, int w, int h) {
-    roundedRect(cr, 0, 8, w, h - 8, 18);
-    setColor(cr, hex(0xfff3f6, 0.95));
-    cairo_fill_preserve(cr);
-    setColor(cr, hex(0xf4b6c8));
-    cairo_set_line_width(cr, 3);
-    cairo_stroke(cr);
-    button(cr, 6, 4, 230, h - 8, "", ButtonStyle{hex(0xb9a3e8), {}, 22, 7, pal::white, {}, 30});
-    cairo_move_to(cr, 34, 50);
-    cairo_line_to(cr, 60, 28);
-    cairo_line_to(cr, 60, 72);
-    cairo_close_path(cr);
-    setColor(cr, pal::white);
-    cairo_fill(cr);
-    text(cr, "回家", 144, 50, outlined(32, hex(0x6f58b0)));
+    footerWithHomeButton(cr, w, h, 230, 34, 144);
     TextStyle st;
     st.px = 30;
     st.fill = hex(0xe0608a);

@@ -18,6 +18,27 @@ struct File {
     }
 };
 
+// Writes a picture through a temporary file beside the target and renames it into place, so an
+// interrupted run never leaves half a picture under assets/.
+template <typename Encode>
+bool writeAtomically(const std::filesystem::path& file, Encode encode) {
+    std::filesystem::create_directories(file.parent_path());
+    std::filesystem::path temp = file;
+    temp += ".tmp";
+    bool ok = false;
+    {
+        File out(temp, "wb");
+        ok = out.f && encode(out.f) && std::fflush(out.f) == 0;
+    }
+    std::error_code ec;
+    if (ok) std::filesystem::rename(temp, file, ec);
+    if (!ok || ec) {
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
 // cairo keeps premultiplied native-endian ARGB; PNG wants straight RGBA bytes.
 std::vector<uint8_t> rowToRgba(const uint8_t* src, int width) {
     std::vector<uint8_t> out(static_cast<size_t>(width) * 4);
@@ -47,29 +68,27 @@ bool writePng(cairo_surface_t* surface, const std::filesystem::path& file) {
     const int h = cairo_image_surface_get_height(surface);
     const int stride = cairo_image_surface_get_stride(surface);
     const uint8_t* data = cairo_image_surface_get_data(surface);
-
-    std::filesystem::create_directories(file.parent_path());
-    File out(file, "wb");
-    if (!out.f) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
+    return writeAtomically(file, [&](FILE* out) {
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(png);
+        if (setjmp(png_jmpbuf(png))) {
+            png_destroy_write_struct(&png, &info);
+            return false;
+        }
+        png_init_io(png, out);
+        png_set_compression_level(png, 9);
+        png_set_filter(png, 0, PNG_ALL_FILTERS);
+        png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int y = 0; y < h; ++y) {
+            auto row = rowToRgba(data + static_cast<size_t>(y) * stride, w);
+            png_write_row(png, row.data());
+        }
+        png_write_end(png, nullptr);
         png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_init_io(png, out.f);
-    png_set_compression_level(png, 9);
-    png_set_filter(png, 0, PNG_ALL_FILTERS);
-    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < h; ++y) {
-        auto row = rowToRgba(data + static_cast<size_t>(y) * stride, w);
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
+        return true;
+    });
 }
 
 bool writeJpeg(cairo_surface_t* surface, const std::filesystem::path& file, int quality) {
@@ -78,37 +97,35 @@ bool writeJpeg(cairo_surface_t* surface, const std::filesystem::path& file, int 
     const int h = cairo_image_surface_get_height(surface);
     const int stride = cairo_image_surface_get_stride(surface);
     const uint8_t* data = cairo_image_surface_get_data(surface);
-
-    std::filesystem::create_directories(file.parent_path());
-    File out(file, "wb");
-    if (!out.f) return false;
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr jerr{};
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, out.f);
-    cinfo.image_width = static_cast<JDIMENSION>(w);
-    cinfo.image_height = static_cast<JDIMENSION>(h);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
-    cinfo.optimize_coding = TRUE;
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
-    for (int y = 0; y < h; ++y) {
-        const auto* px = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
-        for (int x = 0; x < w; ++x) {
-            row[x * 3 + 0] = static_cast<uint8_t>((px[x] >> 16) & 255);
-            row[x * 3 + 1] = static_cast<uint8_t>((px[x] >> 8) & 255);
-            row[x * 3 + 2] = static_cast<uint8_t>(px[x] & 255);
+    return writeAtomically(file, [&](FILE* out) {
+        jpeg_compress_struct cinfo{};
+        jpeg_error_mgr jerr{};
+        cinfo.err = jpeg_std_error(&jerr);
+        jpeg_create_compress(&cinfo);
+        jpeg_stdio_dest(&cinfo, out);
+        cinfo.image_width = static_cast<JDIMENSION>(w);
+        cinfo.image_height = static_cast<JDIMENSION>(h);
+        cinfo.input_components = 3;
+        cinfo.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&cinfo);
+        jpeg_set_quality(&cinfo, quality, TRUE);
+        cinfo.optimize_coding = TRUE;
+        jpeg_start_compress(&cinfo, TRUE);
+        std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
+        for (int y = 0; y < h; ++y) {
+            const auto* px = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+            for (int x = 0; x < w; ++x) {
+                row[x * 3 + 0] = static_cast<uint8_t>((px[x] >> 16) & 255);
+                row[x * 3 + 1] = static_cast<uint8_t>((px[x] >> 8) & 255);
+                row[x * 3 + 2] = static_cast<uint8_t>(px[x] & 255);
+            }
+            JSAMPROW rp = row.data();
+            jpeg_write_scanlines(&cinfo, &rp, 1);
         }
-        JSAMPROW rp = row.data();
-        jpeg_write_scanlines(&cinfo, &rp, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    return true;
+        jpeg_finish_compress(&cinfo);
+        jpeg_destroy_compress(&cinfo);
+        return true;
+    });
 }
 
 namespace {

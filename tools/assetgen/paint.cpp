@@ -495,4 +495,21 @@ TextStyle outlined(double px, Rgb outline) {
     return st;
 }
 
+void footerWithHomeButton(cairo_t* cr, int w, int h, double buttonWidth, double arrowX, double labelX) {
+    roundedRect(cr, 0, 8, w, h - 8, 18);
+    setColor(cr, hex(0xfff3f6, 0.95));
+    cairo_fill_preserve(cr);
+    setColor(cr, hex(0xf4b6c8));
+    cairo_set_line_width(cr, 3);
+    cairo_stroke(cr);
+    button(cr, 6, 4, buttonWidth, h - 8, "", ButtonStyle{hex(0xb9a3e8), {}, 22, 7, pal::white, {}, 30});
+    cairo_move_to(cr, arrowX, 50);
+    cairo_line_to(cr, arrowX + 26, 28);
+    cairo_line_to(cr, arrowX + 26, 72);
+    cairo_close_path(cr);
+    setColor(cr, pal::white);
+    cairo_fill(cr);
+    text(cr, "回家", labelX, 50, outlined(32, hex(0x6f58b0)));
+}
+
 }  // namespace assetgen

@@ -69,6 +69,9 @@ struct TextStyle {
     double wrapWidth = 0;  // 0 keeps one line
     double lineSpacing = 1.0;
 };
+// A footer plate whose left part is the lavender "回家" button (its width, the arrow's left x, the
+// label's centre x), as the gathering screen and the album share it.
+void footerWithHomeButton(cairo_t* cr, int w, int h, double buttonWidth, double arrowX, double labelX);
 // White bold text with an outline of the given colour, as every painted label has.
 TextStyle outlined(double px, Rgb outline);
 // Draws text whose box is centred vertically on y; x is the left, centre or right edge by `align`.
