@@ -1,0 +1,22 @@
+#pragma once
+// Small pieces every view of the game builds with: tap areas over painted buttons, backgrounds that
+// swallow touches, tap handlers that play the push sound, and where screen-wide popups go.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "eng/display_object.h"
+#include "eng/input.h"
+
+// The group a popup or a fade covers: the current scene's view (the stage when there is none).
+std::shared_ptr<eng::Group> currentScreenGroup();
+// A tap area: a rectangle filled (0, 0, 255) at opacity HitTestAlha, hit-testable although
+// invisible, carrying its value. Placed by its top-left corner.
+std::shared_ptr<eng::RectShape> newTapArea(float left, float top, float width, float height, const std::string& value);
+// Makes an object swallow every tap and touch that reaches it.
+void swallowTouches(const std::shared_ptr<eng::DisplayObject>& object);
+// Calls the handler on a tap of the object and reports the tap as handled.
+eng::ListenerHandle onTap(const std::shared_ptr<eng::DisplayObject>& object, std::function<void()> handler);
+// A picture centred on a point.
+std::shared_ptr<eng::DisplayObject> centredImage(const std::shared_ptr<eng::Group>& parent, const std::string& path,
+                                                 float x, float y);
