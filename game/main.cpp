@@ -1,6 +1,9 @@
 #include "main.h"
 
+#include "Controller/album.h"
+#include "Controller/play.h"
 #include "Controller/playerInfo.h"
+#include "Controller/screen.h"
 #include "Controller/sound.h"
 #include "Controller/start.h"
 #include "Model/user_model.h"
@@ -9,7 +12,12 @@
 
 namespace {
 // Every scene of the game registers its factory by its name here.
-void registerScenes() { registerStartScene(); }
+void registerScenes() {
+    registerStartScene();
+    registerScreenScene();
+    registerPlayScene();
+    registerAlbumScene();
+}
 } // namespace
 
 void game::main() {

@@ -24,7 +24,6 @@ constexpr float kDetailSize = 26;
 constexpr float kCreditsSize = 31;
 constexpr float kCreditsMargin = 50;
 
-void playPush() { sound().play(sound().push); }
 }  // namespace
 
 ScreenView& screen_view() {
@@ -48,12 +47,7 @@ std::shared_ptr<eng::Group> ScreenView::init() {
     return group;
 }
 
-void ScreenView::tap(const std::string& value, const eng::Json& params) {
-    playPush();
-    eng::Json fields = {{"value", value}};
-    if (!params.is_null()) fields["params"] = params;
-    dispatchEvent(Event(kTapEvent, fields));
-}
+void ScreenView::tap(const std::string& value, const eng::Json& params) { reportTap(*this, kTapEvent, value, params); }
 
 void ScreenView::onModel(const Event& event) {
     const ScreenModel& model = screen_model();

@@ -1,5 +1,6 @@
 #include "View/view_parts.h"
 
+#include "Controller/sound.h"
 #include "Module/display/display.h"
 #include "Module/library/library.h"
 #include "Module/main_config/main_config.h"
@@ -40,4 +41,11 @@ std::shared_ptr<eng::DisplayObject> centredImage(const std::shared_ptr<eng::Grou
     image->x = x;
     image->y = y;
     return image;
+}
+
+void reportTap(EventObject& view, const char* eventName, const std::string& value, const eng::Json& params) {
+    sound().play(sound().push);
+    eng::Json fields = {{"value", value}};
+    if (!params.is_null()) fields["params"] = params;
+    view.dispatchEvent(Event(eventName, fields));
 }

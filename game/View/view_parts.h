@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "Module/object/object.h"
 #include "eng/display_object.h"
 #include "eng/input.h"
 
@@ -20,3 +21,5 @@ eng::ListenerHandle onTap(const std::shared_ptr<eng::DisplayObject>& object, std
 // A picture centred on a point.
 std::shared_ptr<eng::DisplayObject> centredImage(const std::shared_ptr<eng::Group>& parent, const std::string& path,
                                                  float x, float y);
+// Plays the push sound, then dispatches the view's tap event with value (and params when given).
+void reportTap(EventObject& view, const char* eventName, const std::string& value, const eng::Json& params = nullptr);

@@ -1,0 +1,35 @@
+#pragma once
+// The prologue: its pages one after another on the prologue's background, with the typewriter text
+// centred vertically, the first page a second after the view appears. Taps become
+// "prologue_view-tapEventListener" ("popup" with the page on screen as params, or "next"); after the
+// last page "prologue_view-gotoStory-finished".
+#include <memory>
+
+#include "Module/object/object.h"
+#include "View/story_pages.h"
+#include "eng/display_object.h"
+#include "eng/timers.h"
+
+class PrologueView : public EventObject {
+public:
+    static constexpr const char* kTapEvent = "prologue_view-tapEventListener";
+    static constexpr const char* kGotoStoryFinished = "prologue_view-gotoStory-finished";
+    static constexpr int64_t kFirstPageDelay = 1000;
+
+    // Builds the view and returns its group (nothing when it exists already).
+    std::shared_ptr<eng::Group> create();
+    void moveStory();
+    void revealPage(int page) { pages_.reveal(page); }
+    void destroy();
+
+    std::shared_ptr<eng::Group> group() const { return group_.lock(); }
+    const StoryPages& pages() const { return pages_; }
+
+private:
+    void tap(const std::string& value, const eng::Json& params = nullptr);
+    std::weak_ptr<eng::Group> group_;
+    StoryPages pages_;
+    eng::TimerHandle firstPage_;
+};
+
+PrologueView& prologue_view();
