@@ -44,6 +44,13 @@ bool accountFlag(const char* key) {
 std::string text(const eng::Json& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
 
 void saveKey(const char* key, const eng::Json& value) { playerInfo().set(key, value); }
+
+// The scene the player came from. While this scene is about to appear the scene manager may still
+// name the scene being left as its current one.
+std::string previousScene() {
+    const std::string current = eng::scenes().currentName();
+    return current != play::kName ? current : eng::scenes().getPrevious();
+}
 }  // namespace
 
 play::~play() {
@@ -128,7 +135,7 @@ void play::enter(const eng::Json& params) {
     std_share_option_ = shareOptions("std");
     ss_share_option_ = shareOptions("ss");
     // 14. The interstitial's chance, unless the story scene opened the screen.
-    if (eng::scenes().getPrevious() != kStory) director().createAds(3);
+    if (previousScene() != kStory) director().createAds(3);
 }
 
 eng::Json play::shareOptions(const std::string& type) const {
