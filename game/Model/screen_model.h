@@ -49,8 +49,12 @@ public:
     // Reads rows from a JSON text (numbers or numeric texts for chapter and part); rows that do not
     // have that form are skipped.
     static std::vector<Row> parseRows(const eng::Json& file);
-    // Tests: read the file again on next use.
+    // Tests: read the file again on next use, or use these rows instead of it.
     void reloadForTesting();
+    void setRowsForTesting(std::vector<Row> rows) {
+        rows_ = std::move(rows);
+        loaded_ = true;
+    }
 
 private:
     std::vector<std::string> select(int chapter, bool (*keep)(int part, int limit), int limit);
