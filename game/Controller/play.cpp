@@ -247,10 +247,12 @@ void play::onGrowth(const Event& event) {
         revealing_ = true;
         play_view().lockGrowth();
         sound().play(sound().open);
-        if (auto board = play_view().puzzle())
-            board->release(Director::puzzlePositionAt(stage_, step).value_or(0));
+        auto board = play_view().puzzle();
+        auto cell = Director::puzzlePositionAt(stage_, step);
+        if (board && cell)
+            board->release(*cell);
         else
-            onPiece();
+            onPiece();  // no card to show: the step's side story follows at once
     } else if (event.name == "growth-over-finish") {
         if (completing_) return;
         completing_ = true;

@@ -261,6 +261,20 @@ TEST_F(HomeScreen, AfterTheLastChapterTheWholePictureShowsAndTapsAddNoGrowth) {
     EXPECT_FALSE(play_view().heartBurst()) << "the burst ends within 900 ms";
 }
 
+TEST_F(HomeScreen, ADamagedSaveFilesStoryKeysReadAsTheNearestValidOnes) {
+    enterHome({{"prologue", 1}, {"tutorial", -1}, {"storyPhase", 0}, {"shortStory", "x"}, {"melo", 3}});
+    auto* home = dynamic_cast<play*>(eng::scenes().currentScene());
+    ASSERT_TRUE(home);
+    EXPECT_EQ(home->stage(), 1);
+    EXPECT_EQ(home->boarder(), 3);
+    EXPECT_TRUE(tutorial_view().isShown()) << "tutorial -1 reads as 0: the first page";
+    tutorial_view().hideTutorial();
+    raise();
+    advance(Piece::kRevealTime + 400);
+    EXPECT_TRUE(screen_view().isStoryPopupOpen());
+    EXPECT_EQ(saved("shortStory"), 2);
+}
+
 TEST_F(HomeScreen, TheLabelsTakeTheirFormsAndSizes) {
     g::isDeveloped = true;
     enterHome({{"prologue", 1}, {"tutorial", 4}});
