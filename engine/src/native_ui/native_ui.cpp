@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/platform_bridge.h"
+#include "eng/app_events.h"
 #include "eng/log.h"
 #include "eng/spinner.h"
 #include "native_ui/widget_parts.h"
@@ -208,9 +208,9 @@ bool NativeUi::answerSocialPopup(const std::string& action) {
 
 // ---- addresses ----
 
-void NativeUi::openUrl(const std::string& url) { bridge::openUrl(url); }
+void NativeUi::openUrl(const std::string& url) { appEvents().openUrl(url); }
 
-std::vector<std::string> NativeUi::openedUrls() const { return bridge::openedUrls(); }
+std::vector<std::string> NativeUi::openedUrls() const { return appEvents().openedUrls(); }
 
 void NativeUi::resetForTesting() {
     for (auto& a : alerts_)
