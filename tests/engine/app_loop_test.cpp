@@ -35,7 +35,7 @@ TEST_F(AppLoopTest, StepsRunInTheFixedOrderEveryFrame) {
     });
     eng::timers().performWithDelay(0, [&](const eng::TimerEvent&) { order.push_back("timer"); });
     eng::transitions().to(r, eng::TransitionParams{{{eng::Prop::X, 1}}, 0, 0, eng::Easing::Linear, "", {},
-                                                   [&] { order.push_back("transition"); }});
+                                                   [&] { order.push_back("transition"); }, {}});
     // Physics and the network show their place through a falling body: per-frame listeners see it
     // where the last frame left it, a reply's listener sees it already moved by this frame's step.
     eng::physics().start();

@@ -237,6 +237,11 @@ bool App::start(const AppConfig& config, const AppOptions& options, std::string*
     lastFrameTime_ = clock().millis();
     storage().useDefaultRoots();
     storage().setRoots(options.resources, options.documents, options.temporary);
+    // Writes that a crash or a kill cut short leave their temporary files; nothing will finish them.
+    for (Folder folder : {Folder::Documents, Folder::Temporary})
+        if (size_t removed = removeStaleTemporaryFiles(storage().root(folder)))
+            logInfo("removed " + std::to_string(removed) + " unfinished temporary file(s) in " +
+                    storage().root(folder).string());
     if (options.seed) random().seed(*options.seed);
     if (!options.platform.empty()) device().setPlatformName(options.platform);
 
