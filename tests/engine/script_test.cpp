@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "eng/run_app.h"
 #include "eng/script.h"
 #include "eng/storage.h"
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "eng/run_app.h"
 #include "engine_fixture.h"
 #include "engine/xvfb.h"
 

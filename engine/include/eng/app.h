@@ -133,5 +133,6 @@ inline App& app() { return App::instance(); }
 
 } // namespace eng
 
-// The runner lives with the driver; it is included here for the programs that start from this header.
+// The runner lives with the driver, above this loop; it is declared in eng/run_app.h, which code that
+// runs a program includes. Included here too for programs that reach runApp through this header.
 #include "eng/run_app.h"
