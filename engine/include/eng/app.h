@@ -2,8 +2,9 @@
 // The application: command-line options, the frame loop and its fixed order of steps.
 //
 // Each frame runs, in this order: input → timers → transitions → per-frame listeners → physics →
-// network completions → render (the stage, whose last child is the engine's top layer of alerts and
-// other native UI). The order is fixed: the loop calls each of those modules itself, one step each.
+// network completions → render. The order is fixed: the loop calls each of those modules itself, one
+// step each. Before input and before drawing it puts the top layer (see setTopLayer) back as the
+// stage's last child.
 // In play the clock is real and frames come 60 times a second; in headless mode the clock is virtual
 // and advance() runs exactly the frames that fall into the time asked for (frame n at n * 1000 / 60 ms,
 // so 60 frames take 1000 ms).
@@ -13,11 +14,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace eng {
+
+class DisplayObject;
 
 struct AppOptions {
     bool headless = false;
@@ -64,6 +68,11 @@ public:
     // Per-frame listeners run after the transitions, in the order they were added.
     FrameHandle addFrameListener(std::function<void(const FrameEvent&)> listener);
     void removeFrameListener(FrameHandle handle);
+    // The object kept above everything else on the stage (the engine's layer of alerts and other
+    // native UI), so it is drawn last and hit first whatever the game inserts after it.
+    void setTopLayer(std::weak_ptr<DisplayObject> layer) { topLayer_ = std::move(layer); }
+    // Makes the top layer the stage's last child again (the loop does it every frame).
+    void keepTopLayerLast();
     // Runs before the headless loop moves virtual time forward by ms (the network waits here for
     // replies in flight, up to a real-time cap of its own).
     FrameHandle addBeforeAdvanceHook(std::function<void(int64_t ms)> hook);
@@ -117,6 +126,7 @@ private:
     AppOptions options_;
     std::vector<Entry<std::function<void(const FrameEvent&)>>> frameListeners_;
     std::vector<Entry<std::function<void(int64_t)>>> beforeAdvanceHooks_;
+    std::weak_ptr<DisplayObject> topLayer_;
     uint64_t nextId_ = 1;
     int64_t frame_ = 0;
     int64_t lastFrameTime_ = 0;

@@ -12,10 +12,10 @@
 #include "eng/app_events.h"
 #include "eng/clock.h"
 #include "eng/device.h"
+#include "eng/display_object.h"
 #include "eng/http.h"
 #include "eng/input.h"
 #include "eng/log.h"
-#include "eng/native_ui.h"
 #include "eng/physics.h"
 #include "eng/random.h"
 #include "eng/renderer.h"
@@ -69,7 +69,7 @@ void App::runFrame() {
     FrameEvent event{++frame_, now, frame_ == 1 ? 0 : now - lastFrameTime_};
     lastFrameTime_ = now;
 
-    nativeUi().ensureTopLayer();
+    keepTopLayerLast();
     input().dispatchQueued();
     timers().update(now);
     transitions().update(now);
@@ -87,9 +87,16 @@ void App::runFrame() {
     if (windowed_ ? !suspended_ : frame_ == 1) renderNow();
 }
 
+void App::keepTopLayerLast() {
+    auto layer = topLayer_.lock();
+    if (!layer) return;
+    const auto& children = stage()->children();
+    if (children.empty() || children.back() != layer) stage()->insert(layer);
+}
+
 bool App::renderNow() {
     if (!renderer().isOpen()) return false;
-    nativeUi().ensureTopLayer();
+    keepTopLayerLast();
     renderer().render(*stage());
     if (!firstFrameReported_) {
         firstFrameReported_ = true;

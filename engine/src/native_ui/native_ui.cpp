@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "eng/app.h"
 #include "eng/app_events.h"
 #include "eng/log.h"
 #include "eng/spinner.h"
@@ -19,14 +20,14 @@ std::shared_ptr<Group> NativeUi::topLayer() {
     if (!layer_) {
         layer_ = Group::create();
         layer_->name = "native-ui";
+        app().setTopLayer(layer_);
     }
     return layer_;
 }
 
 void NativeUi::ensureTopLayer() {
-    auto layer = topLayer();
-    const auto& children = stage()->children();
-    if (children.empty() || children.back() != layer) stage()->insert(layer);
+    topLayer();
+    app().keepTopLayerLast();
 }
 
 // ---- alerts ----
