@@ -80,13 +80,9 @@ void PlayerInfo::init() {
 }
 
 int PlayerInfo::load() {
-    auto text = readText(kFileName);
-    if (!text) return -1;
-    auto data = eng::parseJson(*text);
-    if (!data) {
-        print("playerInfo: the save file is not JSON; the defaults replace it");
-        return -1;
-    }
+    // A save file that does not parse is kept aside; the defaults then replace it.
+    auto data = readJsonDocument(kFileName);
+    if (!data) return -1;
     // Anything but a map (an empty "[]" included) holds no keys.
     setAll(data->is_object() ? *data : eng::Json::object());
     return 0;

@@ -56,12 +56,10 @@ void start::boot() {
 
     // 2. The cached account.
     std::string uid, token;
-    if (auto cached = readText(g::userInfoDataFile)) {
-        if (auto data = eng::parseJson(*cached); data && data->is_object()) {
-            g::userData = *data;
-            uid = fieldText(data->value("uid", eng::Json()));
-            token = fieldText(data->value("token", eng::Json()));
-        }
+    if (auto cached = user_model().readCache(); cached && cached->is_object()) {
+        g::userData = *cached;
+        uid = fieldText(cached->value("uid", eng::Json()));
+        token = fieldText(cached->value("token", eng::Json()));
     }
 
     // 3. The save file, then the flower counter and the puzzle state;

@@ -72,13 +72,11 @@ eng::Json UserModel::deviceFields(const char* deviceIdField) const {
 void UserModel::register_() { signIn("user/register.php", deviceFields("__device_id")); }
 
 void UserModel::init(const std::string& uid, const std::string& token) {
-    if (auto cached = readText(g::userInfoDataFile)) {
-        if (auto profile = eng::parseJson(*cached); profile && profile->is_object()) {
-            eng::HttpResponse event;
-            event.status = 200;
-            event.response = eng::Json{{"result", true}, {"type", "cacheData"}, {"profile", *profile}}.dump();
-            handleReply(event);
-        }
+    if (auto cached = readCache(); cached && cached->is_object()) {
+        eng::HttpResponse event;
+        event.status = 200;
+        event.response = eng::Json{{"result", true}, {"type", "cacheData"}, {"profile", *cached}}.dump();
+        handleReply(event);
     }
     addSecret(token);
     eng::Json fields = deviceFields("device_id");
@@ -101,6 +99,8 @@ void UserModel::handleReply(const eng::HttpResponse& event) {
     dispatchEvent(Event("user_model-initListener", {{"type", reply->value("type", eng::Json())}, {"data", profile}}));
 }
 
+std::optional<eng::Json> UserModel::readCache() const { return readJsonDocument(g::userInfoDataFile); }
+
 void UserModel::setCache(const eng::Json& profile) {
     if (profile.is_null()) fatal("Fatal Error : not found data");
     if (profile.contains("token") && profile["token"].is_string()) addSecret(profile["token"].get<std::string>());
@@ -110,9 +110,7 @@ void UserModel::setCache(const eng::Json& profile) {
 }
 
 void UserModel::getCache() {
-    auto text = readText(g::userInfoDataFile);
-    if (!text) return;
-    auto decoded = eng::parseJson(*text);
+    auto decoded = readCache();
     if (!decoded || !decoded->is_object()) return;
     const eng::Json& profile = *decoded;
     if (profile.contains("token") && profile["token"].is_string()) addSecret(profile["token"].get<std::string>());

@@ -87,6 +87,24 @@ TEST_F(Screen, LoadingLayerShowsOnceAndLetsTapsThrough) {
     hideModal();  // not shown: nothing happens
 }
 
+TEST_F(Screen, ALoadingLayerRemovedDuringItsFadeCountsAsHidden) {
+    showModal();
+    runFrames(400);
+    hideModal();
+    runFrames(50);
+    // A scene change clears the stage while the layer fades; its fade never completes.
+    eng::stage()->removeAll();
+    runFrames(400);
+    EXPECT_FALSE(isModalShown());
+    EXPECT_FALSE(g::loadingModalGroup.lock());
+    showModal();
+    EXPECT_TRUE(isModalShown());
+    EXPECT_EQ(eng::driver().findByText("读取中。。。").size(), 1u);
+    hideModal();
+    runFrames(400);
+    EXPECT_FALSE(isModalShown());
+}
+
 TEST_F(Screen, AFinalFailureShowsTheAlertAndTakesTheLoadingLayerDown) {
     RawServer server([](int) { return RawServer::Decision{RawServer::Action::Drop, {}}; });
     showModal();

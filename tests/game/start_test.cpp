@@ -168,3 +168,39 @@ TEST_F(StartScene, ANewlyReachedChapterOpensWithItsParameters) {
         EXPECT_EQ(gArrivals.params, c.expected) << c.storyPhase << "/" << c.storyView << "/" << c.growth;
     }
 }
+
+TEST_F(StartScene, OnlyTheInitEventRunsTheSignInStep) {
+    // A tester's profile: the director's test mode shows "Debug Mode" once per arrival of the init
+    // event, and the other events of user_model (setCache, getCache) do not count as arrivals.
+    server.setReply([](const SeenRequest&, int, httplib::Response& res) {
+        eng::Json reply = {{"result", true}, {"type", "register"}, {"profile", {{"uid", 9}, {"token", "tk"}, {"is_tested", true}}}};
+        res.set_content(reply.dump(), "application/json");
+    });
+    boot();
+    size_t debugAlerts = 0;
+    for (auto& alert : eng::nativeUi().alerts()) debugAlerts += alert.message == "Debug Mode";
+    EXPECT_EQ(debugAlerts, 1u);
+    EXPECT_EQ(gArrivals.count, 1);
+    g::isTested = false;
+    g::HitTestAlha = 0;
+}
+
+TEST_F(StartScene, ALaunchStuckOnTheConnectionErrorSignsUpAgainFromTheAlert) {
+    server.setReply([](const SeenRequest&, int n, httplib::Response& res) {
+        if (n < 10) {
+            res.status = 500;
+            return;
+        }
+        eng::Json reply = {{"result", true}, {"type", "register"}, {"profile", {{"uid", 9}, {"token", "tk"}}}};
+        res.set_content(reply.dump(), "application/json");
+    });
+    eng::scenes().gotoScene(start::kName);
+    runFrames(70'000, [&] { return !eng::nativeUi().alerts().empty(); });
+    ASSERT_EQ(eng::nativeUi().alerts().size(), 1u);
+    EXPECT_EQ(gArrivals.count, 0);
+    EXPECT_EQ(eng::scenes().currentName(), "start");
+    eng::nativeUi().pressAlertButton(1);
+    runFrames(3000, [&] { return gArrivals.count > 0; });
+    EXPECT_EQ(gArrivals.count, 1);
+    EXPECT_EQ(server.count("/side/bloomreap/user/register.php"), 11u);
+}

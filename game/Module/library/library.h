@@ -35,6 +35,10 @@ std::optional<std::string> readText(std::string_view fileName, eng::Folder folde
 // Never reports a failure (the debug output mentions it).
 void writeText(std::string_view fileName, std::string_view text, eng::Folder folder = eng::Folder::Documents,
                eng::WriteOptions options = {});
+// A JSON document of the documents folder: nothing when it is missing. One that does not parse is
+// kept beside it as "<name>.damaged-<seconds since the epoch>" (and reported), then reads as missing,
+// so the game goes on with its defaults without losing what the file held.
+std::optional<eng::Json> readJsonDocument(std::string_view fileName);
 void createDirectory(std::string_view dirName, eng::Folder base = eng::Folder::Documents);
 bool existsDirectory(std::string_view dirName, eng::Folder base = eng::Folder::Documents);
 // Deletes documents/[folderName/]docName; a missing file is not an error.
