@@ -4,7 +4,7 @@
 
 #include "Model/user_model.h"
 #include "Module/library/library.h"
-#include "Module/library/remote_popup.h"
+#include "Module/remote_popup/remote_popup.h"
 #include "Module/main_config/main_config.h"
 #include "Module/network/fnetwork.h"
 #include "View/start_view.h"

@@ -72,7 +72,7 @@ TEST_F(LifetimeTest, ALifetimeCanBeUsedAgainAfterItsEnd) {
     Lifetime life;
     int calls = 0;
     life.after(10, [&] { ++calls; });
-    life.end();
+    life.cancelAll();
     auto again = life.guard([&] { ++calls; });
     life.after(10, [&] { ++calls; });
     again();
