@@ -16,7 +16,9 @@
 #include "Module/network/reply_check.h"
 #include "Module/object/app_object.h"
 #include "View/start_view.h"
+#include "config.h"
 #include "eng/http.h"
+#include "eng/input.h"
 #include "eng/native_ui.h"
 #include "eng/scenes.h"
 #include "eng/timers.h"
@@ -90,16 +92,25 @@ void game::main() {
 }
 
 void game::resetForTesting() {
-    for (auto popup : ResourceManeger::open()) popup->close();
+    while (!ResourceManeger::open().empty()) ResourceManeger::open().back()->close();
     eng::scenes().resetForTesting();
+    destroyAppObjects();
     eng::http().cancelAll();
     eng::timers().cancelAll();
     eng::transitions().cancelAll();
     eng::nativeUi().resetForTesting();
+    eng::input().reset();
     eng::stage()->removeAll();
-    destroyAppObjects();
+
+    g::isDebug = false;
+    g::isDeveloped = true;
+    g::isTested = false;
+    g::HitTestAlha = 0;
+    g::W = config::contentWidth;
+    g::H = config::contentHeight;
+    g::userData = eng::Json();
+    g::share_data = eng::Json();
     playerInfoData = eng::Json::object();
     userInfoData = eng::Json::object();
-    g::userData = eng::Json();
     createAppObjects();
 }

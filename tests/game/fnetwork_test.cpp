@@ -20,9 +20,7 @@ protected:
     }
     void TearDown() override {
         client.cancelAll();
-        fnetwork().cancelAll();
-        eng::http().cancelAll();
-        eng::timers().cancelAll();
+        game::resetForTesting();
         eng::clock().useReal();
     }
     TempFolders folders;

@@ -16,6 +16,7 @@
 #include "eng/text_object.h"
 #include "eng/transition.h"
 #include "eng/web_view.h"
+#include "main.h"
 #include "net_support.h"
 #include "test_support.h"
 
@@ -25,19 +26,10 @@ class Screen : public ::testing::Test {
 protected:
     void SetUp() override {
         useHeadlessClock();
-        g::W = 640;
-        g::H = 1136;
+        game::resetForTesting();
     }
     void TearDown() override {
-        for (auto popup : ResourceManeger::open()) popup->close();
-        fnetwork().cancelAll();
-        eng::http().cancelAll();
-        eng::timers().cancelAll();
-        eng::transitions().cancelAll();
-        eng::nativeUi().resetForTesting();
-        eng::stage()->removeAll();
-        g::loadingModalGroup.reset();
-        g::spinner.reset();
+        game::resetForTesting();
         eng::clock().useReal();
     }
     TempFolders folders;

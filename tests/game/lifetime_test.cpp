@@ -4,6 +4,7 @@
 #include "Module/object/lifetime.h"
 #include "Module/object/scene_base.h"
 #include "eng/scenes.h"
+#include "main.h"
 #include "net_support.h"
 #include "test_support.h"
 
@@ -13,15 +14,10 @@ class LifetimeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         useHeadlessClock();
-        eng::timers().cancelAll();
-        eng::transitions().cancelAll();
-        eng::stage()->removeAll();
+        game::resetForTesting();
     }
     void TearDown() override {
-        eng::scenes().resetForTesting();
-        eng::timers().cancelAll();
-        eng::transitions().cancelAll();
-        eng::stage()->removeAll();
+        game::resetForTesting();
         eng::clock().useReal();
     }
 };

@@ -12,6 +12,7 @@
 #include "eng/native_ui.h"
 #include "eng/scenes.h"
 #include "eng/transition.h"
+#include "main.h"
 #include "net_support.h"
 #include "test_support.h"
 
@@ -38,25 +39,15 @@ protected:
         useHeadlessClock(1'767'225'600'000);  // 2026-01-01 00:00 UTC
         setenv("TZ", "UTC", 1);
         tzset();
+        game::resetForTesting();
         g::urlBase = server.base();
         g::userInfoDataFile = "userInfo.text";
-        g::W = 640;
-        g::H = 1136;
-        playerInfoData = eng::Json::object();
-        userInfoData = eng::Json::object();
         gArrivals = {};
-        eng::scenes().resetForTesting();
         registerStartScene();
         eng::scenes().registerScene(start::kNextScene, [] { return std::make_unique<StoryProbe>(); });
     }
     void TearDown() override {
-        eng::scenes().resetForTesting();
-        fnetwork().cancelAll();
-        eng::http().cancelAll();
-        eng::timers().cancelAll();
-        eng::transitions().cancelAll();
-        eng::nativeUi().resetForTesting();
-        eng::stage()->removeAll();
+        game::resetForTesting();
         eng::clock().useReal();
     }
     void boot() {

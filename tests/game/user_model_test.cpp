@@ -8,6 +8,7 @@
 #include "Module/print/print.h"
 #include "eng/device.h"
 #include "eng/native_ui.h"
+#include "main.h"
 #include "net_support.h"
 #include "test_support.h"
 
@@ -23,22 +24,17 @@ class Account : public ::testing::Test {
 protected:
     void SetUp() override {
         useHeadlessClock();
+        game::resetForTesting();
         g::urlBase = server.base();
         g::app_ver = 1;
         g::userInfoDataFile = "userInfo.text";
         g::device_id = "dev-1";
-        g::isTested = false;
-        userInfoData = eng::Json::object();
         recording = user_model().addEventListener(recorder);
     }
     void TearDown() override {
         recording.reset();
-        eng::nativeUi().resetForTesting();
-        fnetwork().cancelAll();
-        eng::http().cancelAll();
-        eng::timers().cancelAll();
+        game::resetForTesting();
         eng::clock().useReal();
-        g::isTested = false;
     }
     std::vector<Event> initEvents() const {
         std::vector<Event> out;
