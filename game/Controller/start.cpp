@@ -88,8 +88,7 @@ eng::Json start::storyParams() {
 }
 
 void start::onInit() {
-    // At every arrival: the director's init (test mode). The replay of the spend journal joins it
-    // with the journal module.
+    // At every arrival: the director's init (test mode).
     director().init();
     const eng::Json params = storyParams();
     if (movedOn_) return;
@@ -102,7 +101,7 @@ void start::onInit() {
 void start::moveOn(const eng::Json& params) {
     eng::scenes().removeAll();
     if (!eng::scenes().isRegistered(kNextScene)) {
-        eng::logWarning(std::string("start: the scene \"") + kNextScene + "\" is not part of the game yet; staying on the launch picture (params " +
+        eng::logWarning(std::string("start: the scene \"") + kNextScene + "\" is not registered; staying on the launch picture (params " +
                         params.dump() + ")");
         return;
     }
