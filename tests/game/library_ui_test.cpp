@@ -2,7 +2,6 @@
 // launch picture, run on the engine's headless loop.
 #include <gtest/gtest.h>
 
-#include "Controller/director.h"
 #include "Model/user_model.h"
 #include "Module/library/library.h"
 #include "Module/remote_popup/remote_popup.h"
@@ -169,29 +168,6 @@ TEST_F(Screen, APopupAppearsOnceItsPicturesAreHere) {
     EXPECT_TRUE(popup->isClosed());
     EXPECT_TRUE(popup->group()->isRemoved());
     EXPECT_TRUE(ResourceManeger::open().empty());
-}
-
-TEST_F(Screen, APopupTakesTheAdvertsDownWhileItShows) {
-    eng::Json shown = {{"banner", {{"y", 1000}}}, {"icon", {{"x", 5}}}};
-    std::vector<std::string> calls;
-    AdsHubLink hub;
-    hub.showingAds = [&] { return shown; };
-    hub.unreveal = [&](const std::string& slot) { calls.push_back("unreveal " + slot); };
-    hub.reveal = [&](const std::string& slot, const eng::Json& options) {
-        calls.push_back("reveal " + slot + " " + options.dump());
-    };
-    hub.show = [&](const std::string& slot) { calls.push_back("show " + slot); };
-    director().setAdsHub(hub);
-    auto popup = ResourceManeger::build(R"([{"type":"text","str":"x"}])");
-    ASSERT_TRUE(popup);
-    runFrames(200, [&] { return popup->isShown(); });
-    EXPECT_EQ(calls, (std::vector<std::string>{"unreveal banner", "unreveal icon"}));
-    popup->close();
-    EXPECT_EQ(calls, (std::vector<std::string>{"unreveal banner", "unreveal icon", R"(reveal banner {"y":1000})",
-                                               R"(reveal icon {"x":5})"}));
-    // A reply's ads_type asks the same hub.
-    showRemoteAds("banner");
-    EXPECT_EQ(calls.back(), "show banner");
 }
 
 TEST_F(Screen, PopupRequestElementCarriesTheAccountOnlyToOurServer) {

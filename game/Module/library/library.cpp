@@ -129,3 +129,8 @@ std::optional<std::string> url_encode(const std::optional<std::string>& text) {
 }
 
 eng::Json deepcopy(const eng::Json& value) { return value; }
+
+void showRemoteAds(const eng::Json& slot) {
+    // The ads hub is not part of the game yet; the slot name is only reported.
+    print("showRemoteAds: no ads hub yet", ksutil::my_tostring(slot));
+}

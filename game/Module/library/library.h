@@ -1,7 +1,7 @@
 #pragma once
 // The library: small text files and folders in the app's folders, the clock text of timers,
-// URL encoding, deep copies, the loading layer and the download-once cache. (The two hooks through
-// which a server reply shows a popup or an advert are in Module/remote_popup.)
+// URL encoding, deep copies, the loading layer, the download-once cache and the hook through which a
+// server reply shows an advert (the popup's is in Module/remote_popup).
 #include <functional>
 #include <memory>
 #include <optional>
@@ -59,6 +59,8 @@ void hideModal();
 // True while the layer is on the stage (a layer removed with everything else counts as hidden).
 bool isModalShown();
 
+// Asks the ads hub to show the named slot.
+void showRemoteAds(const eng::Json& slot);
 
 // The path a name resolves to inside a folder, or nothing for a name that would leave it
 // (absolute, or with a ".." part).

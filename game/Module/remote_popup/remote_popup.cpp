@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "Controller/director.h"
 #include "Model/user_model.h"
 #include "Module/ksutil/ksutil.h"
 #include "Module/library/library.h"
@@ -60,10 +59,6 @@ void networkRequest2(const std::string& url, const eng::Json& fields) {
         ResourceManeger::build(event.response);
         checkReply(event.response, kPopupReplyChecks);
     });
-}
-
-void showRemoteAds(const eng::Json& slot) {
-    director().adsHub().show(slot.is_string() ? slot.get<std::string>() : ksutil::my_tostring(slot));
 }
 
 void showRemotePopup(const eng::Json& url) {
@@ -143,11 +138,7 @@ void ResourceManeger::finishBuild() {
     frameListener_ = {};
     shown_ = true;
     group_->isVisible = true;
-    // Every advert on screen goes down while the popup shows, remembered with its options.
-    const AdsHubLink& ads = director().adsHub();
-    hiddenAds_ = ads.showingAds();
-    if (!hiddenAds_.is_object()) hiddenAds_ = eng::Json::object();
-    for (auto it = hiddenAds_.begin(); it != hiddenAds_.end(); ++it) ads.unreveal(it.key());
+    // The ads hub takes its adverts down here and puts them back on close, once the game has one.
     group_->setReferencePoint(0.5f, 0.5f);
     group_->xScale = group_->yScale = 0.2f;
     life_.to(group_, tween({{eng::Prop::Alpha, 1}}, 100));
@@ -300,10 +291,7 @@ void ResourceManeger::close() {
     frameListener_ = {};
     closeGroup();
     closeWeb();
-    // The adverts taken down for the popup come back.
-    const AdsHubLink& ads = director().adsHub();
-    for (auto it = hiddenAds_.begin(); it != hiddenAds_.end(); ++it) ads.reveal(it.key(), it.value());
-    hiddenAds_ = eng::Json::object();
+    // The adverts taken down for the popup come back here once the ads hub exists.
     auto& popups = openPopups();
     auto self = shared_from_this();
     popups.erase(std::remove(popups.begin(), popups.end(), self), popups.end());

@@ -15,9 +15,6 @@
 // Fetches a popup description from the URL (a text) and shows it once every element is ready.
 void showRemotePopup(const eng::Json& url);
 
-// Asks the ads hub to show the named slot (a reply's `ads_type`).
-void showRemoteAds(const eng::Json& slot);
-
 // The library's second request routine: retries like the request client and, on a 200 reply,
 // builds the popup from the reply before the usual reply checks.
 void networkRequest2(const std::string& url, const eng::Json& fields);
@@ -67,7 +64,6 @@ private:
     std::shared_ptr<eng::Group> group_;
     std::vector<std::weak_ptr<eng::WebView>> webViews_;
     eng::FrameHandle frameListener_;
-    eng::Json hiddenAds_ = eng::Json::object();  // slot -> options of the adverts taken down
     // The popup's downloads, frames, animations, taps and requests stop when it closes.
     Lifetime life_;
     bool shown_ = false;
