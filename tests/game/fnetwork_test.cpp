@@ -7,23 +7,16 @@
 #include "Module/library/reader.h"
 #include "eng/native_ui.h"
 #include "main.h"
-#include "net_support.h"
-#include "test_support.h"
+#include "game_fixture.h"
 
 namespace {
 
-class RequestClient : public ::testing::Test {
+class RequestClient : public GameTest {
 protected:
-    void SetUp() override {
-        useHeadlessClock();
-        game::resetForTesting();
-    }
     void TearDown() override {
         client.cancelAll();
-        game::resetForTesting();
-        eng::clock().useReal();
+        GameTest::TearDown();
     }
-    TempFolders folders;
     int giveUps = 0;
     FNetwork client{[this](std::function<void()>) { ++giveUps; }};
 };

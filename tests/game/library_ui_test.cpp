@@ -16,24 +16,11 @@
 #include "eng/text_object.h"
 #include "eng/transition.h"
 #include "eng/web_view.h"
-#include "main.h"
-#include "net_support.h"
-#include "test_support.h"
+#include "game_fixture.h"
 
 namespace {
 
-class Screen : public ::testing::Test {
-protected:
-    void SetUp() override {
-        useHeadlessClock();
-        game::resetForTesting();
-    }
-    void TearDown() override {
-        game::resetForTesting();
-        eng::clock().useReal();
-    }
-    TempFolders folders;
-};
+class Screen : public GameTest {};
 
 size_t countOnStage(const std::string& name) {
     size_t n = 0;

@@ -4,23 +4,11 @@
 #include "Module/object/lifetime.h"
 #include "Module/object/scene_base.h"
 #include "eng/scenes.h"
-#include "main.h"
-#include "net_support.h"
-#include "test_support.h"
+#include "game_fixture.h"
 
 namespace {
 
-class LifetimeTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        useHeadlessClock();
-        game::resetForTesting();
-    }
-    void TearDown() override {
-        game::resetForTesting();
-        eng::clock().useReal();
-    }
-};
+class LifetimeTest : public GameTest {};
 
 TEST_F(LifetimeTest, EndStopsEverythingItHolds) {
     auto source = object::create();

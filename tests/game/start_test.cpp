@@ -12,9 +12,7 @@
 #include "eng/native_ui.h"
 #include "eng/scenes.h"
 #include "eng/transition.h"
-#include "main.h"
-#include "net_support.h"
-#include "test_support.h"
+#include "game_fixture.h"
 
 namespace {
 
@@ -33,29 +31,24 @@ struct StoryProbe : eng::Scene {
     }
 };
 
-class StartScene : public ::testing::Test {
+class StartScene : public GameTest {
 protected:
+    StartScene() : GameTest(1'767'225'600'000) {}  // 2026-01-01 00:00 UTC
     void SetUp() override {
-        useHeadlessClock(1'767'225'600'000);  // 2026-01-01 00:00 UTC
         setenv("TZ", "UTC", 1);
         tzset();
-        game::resetForTesting();
+        GameTest::SetUp();
         g::urlBase = server.base();
         g::userInfoDataFile = "userInfo.text";
         gArrivals = {};
         registerStartScene();
         eng::scenes().registerScene(start::kNextScene, [] { return std::make_unique<StoryProbe>(); });
     }
-    void TearDown() override {
-        game::resetForTesting();
-        eng::clock().useReal();
-    }
     void boot() {
         eng::scenes().gotoScene(start::kName);
         runFrames(3000, [&] { return gArrivals.count > 0 && server.requests().size() > 0; });
         runFrames(1000);
     }
-    TempFolders folders;
     StubServer server{[](const SeenRequest& seen, int, httplib::Response& res) {
         eng::Json reply = {{"result", true},
                            {"type", seen.path.ends_with("register.php") ? "register" : "init"},

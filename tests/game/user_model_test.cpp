@@ -8,9 +8,7 @@
 #include "Module/print/print.h"
 #include "eng/device.h"
 #include "eng/native_ui.h"
-#include "main.h"
-#include "net_support.h"
-#include "test_support.h"
+#include "game_fixture.h"
 
 namespace {
 
@@ -20,11 +18,10 @@ eng::Json profile(eng::Json extra = eng::Json::object()) {
     return p;
 }
 
-class Account : public ::testing::Test {
+class Account : public GameTest {
 protected:
     void SetUp() override {
-        useHeadlessClock();
-        game::resetForTesting();
+        GameTest::SetUp();
         g::urlBase = server.base();
         g::app_ver = 1;
         g::userInfoDataFile = "userInfo.text";
@@ -33,8 +30,7 @@ protected:
     }
     void TearDown() override {
         recording.reset();
-        game::resetForTesting();
-        eng::clock().useReal();
+        GameTest::TearDown();
     }
     std::vector<Event> initEvents() const {
         std::vector<Event> out;
@@ -47,7 +43,6 @@ protected:
         return text ? eng::parseJson(*text).value_or(eng::Json()) : eng::Json();
     }
 
-    TempFolders folders;
     StubServer server{[](const SeenRequest& seen, int, httplib::Response& res) {
         eng::Json reply = {{"result", true}, {"type", seen.path.ends_with("register.php") ? "register" : "init"},
                            {"profile", profile()}};
