@@ -230,8 +230,9 @@ void ResourceManeger::sendUrl(const eng::Json& settings) {
         for (const auto& entry : *params)
             if (entry.is_object() && entry.contains("key")) fields[text(entry, "key")] = entry.value("value", eng::Json(""));
     if (isOwnServer(url)) {
-        if (userInfoData.contains("token")) fields["token"] = userInfoData["token"];
-        if (userInfoData.contains("id")) fields["uid"] = userInfoData["id"];
+        const Reader known = account();
+        if (known.has("token")) fields["token"] = known.raw("token");
+        if (known.has("id")) fields["uid"] = known.raw("id");
     }
     const bool closeAtEnd = text(settings, "endAction") == "close";
     std::string method = text(settings, "method", "POST");
