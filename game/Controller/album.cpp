@@ -18,8 +18,6 @@ std::string text(const eng::Json& value) { return value.is_string() ? value.get<
 const char* const kSlots[] = {"album_footer", "album_icon_home", "album_icon"};
 }  // namespace
 
-album::~album() { stopListening(); }
-
 eng::Json album::shareOption(const std::string& type, int stage) const {
     return {{"type", type},
             {"message", g::default_message},
@@ -28,15 +26,9 @@ eng::Json album::shareOption(const std::string& type, int stage) const {
             {"image", {{"filename", g::ImgDir + std::string("share/banner/") + std::to_string(stage) + ".jpg"}}}};
 }
 
-void album::show(eng::ScenePhase phase, const eng::SceneEvent&) {
-    if (phase != eng::ScenePhase::Will) return;
-    auto add = [this](EventObject& source, std::function<void(const Event&)> handler) {
-        auto listener = makeListener(std::move(handler));
-        source.addEventListener(listener);
-        listeners_.emplace_back(&source, listener);
-    };
-    add(album_view(), [this](const Event& e) { onView(e); });
-    add(screen_view(), [this](const Event& e) { onStoryView(e); });
+void album::willShow(const eng::SceneEvent&) {
+    onScreen().listen(album_view(), [this](const Event& e) { onView(e); });
+    onScreen().listen(screen_view(), [this](const Event& e) { onStoryView(e); });
     if (auto group = album_view().create()) view()->insert(group);
     // The popup turns its pages through the story view, which follows the story model.
     view()->insert(screen_view().init());
@@ -61,16 +53,9 @@ void album::show(eng::ScenePhase phase, const eng::SceneEvent&) {
     ss_share_option_ = shareOption("ss", ss_id_);
 }
 
-void album::hide(eng::ScenePhase phase, const eng::SceneEvent&) {
-    if (phase != eng::ScenePhase::Will) return;
+void album::willHide(const eng::SceneEvent&) {
     album_view().destroy();
     for (const char* name : kSlots) services::removeAd(name);
-    stopListening();
-}
-
-void album::stopListening() {
-    for (auto& [source, listener] : listeners_) source->removeEventListener(listener);
-    listeners_.clear();
 }
 
 void album::onView(const Event& event) {

@@ -7,33 +7,28 @@
 #include <utility>
 #include <vector>
 
-#include "Module/object/object.h"
+#include "Module/object/scene_base.h"
 #include "eng/json.h"
-#include "eng/scenes.h"
 
-class album : public eng::Scene {
+class album : public SceneBase {
 public:
     static constexpr const char* kName = "album";
     static const char* const kLockedMessage;
-
-    ~album() override;
-    void show(eng::ScenePhase phase, const eng::SceneEvent& event) override;
-    void hide(eng::ScenePhase phase, const eng::SceneEvent& event) override;
 
     std::optional<int> pageNumber() const { return page_; }
     int openedChapter() const { return ss_id_; }
 
 private:
+    void willShow(const eng::SceneEvent& event) override;
+    void willHide(const eng::SceneEvent& event) override;
     void onView(const Event& event);
     void onStoryView(const Event& event);
-    void stopListening();
     eng::Json shareOption(const std::string& type, int stage) const;
 
     std::optional<int> page_ = 1;
     int ss_id_ = 1;
     int stage_ = 1;
     eng::Json std_share_option_, ss_share_option_;
-    std::vector<std::pair<EventObject*, Listener>> listeners_;
 };
 
 void registerAlbumScene();

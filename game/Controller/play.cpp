@@ -53,36 +53,18 @@ std::string previousScene() {
 }
 }  // namespace
 
-play::~play() {
-    *alive_ = false;
-    stopListening();
-    for (auto handle : delays_) eng::timers().cancel(handle);
-}
-
-void play::after(int64_t ms, std::function<void()> action) {
-    std::weak_ptr<bool> alive = alive_;
-    delays_.push_back(eng::timers().performWithDelay(ms, [alive, action = std::move(action)](const eng::TimerEvent&) {
-        if (alive.lock()) action();
-    }));
-}
-
 void play::dialog(const DialogText& text, std::vector<std::function<void()>> handlers) {
-    std::weak_ptr<bool> alive = alive_;
     eng::nativeUi().showAlert(text.title, text.message, text.buttons,
-                              [alive, handlers = std::move(handlers)](const eng::AlertEvent& event) {
-                                  if (!alive.lock() || event.action != eng::AlertEvent::Action::Clicked) return;
+                              onScreen().guard([handlers = std::move(handlers)](const eng::AlertEvent& event) {
+                                  if (event.action != eng::AlertEvent::Action::Clicked) return;
                                   const size_t i = static_cast<size_t>(event.index);
                                   if (i >= 1 && i <= handlers.size() && handlers[i - 1]) handlers[i - 1]();
-                              });
+                              }));
 }
 
-void play::show(eng::ScenePhase phase, const eng::SceneEvent& event) {
-    if (phase == eng::ScenePhase::Did) {
-        sound().switchLoop(sound().home);
-        return;
-    }
-    enter(event.params);
-}
+void play::willShow(const eng::SceneEvent& event) { enter(event.params); }
+
+void play::didShow(const eng::SceneEvent&) { sound().switchLoop(sound().home); }
 
 void play::enter(const eng::Json& params) {
     revealing_ = completing_ = false;
@@ -162,11 +144,7 @@ void play::showAds() {
 }
 
 void play::listen() {
-    auto add = [this](EventObject& source, std::function<void(const Event&)> handler) {
-        auto listener = makeListener(std::move(handler));
-        source.addEventListener(listener);
-        listeners_.emplace_back(&source, listener);
-    };
+    auto add = [this](EventObject& source, ListenerFunction handler) { onScreen().listen(source, std::move(handler)); };
     add(play_view(), [this](const Event& e) { onView(e); });
     add(screen_view(), [this](const Event& e) { onStoryView(e); });
     add(tutorial_view(), [this](const Event& e) { onTutorial(e); });
@@ -183,16 +161,7 @@ void play::listen() {
     });
 }
 
-void play::stopListening() {
-    for (auto& [source, listener] : listeners_) source->removeEventListener(listener);
-    listeners_.clear();
-}
-
-void play::hide(eng::ScenePhase phase, const eng::SceneEvent&) {
-    if (phase != eng::ScenePhase::Will) return;
-    stopListening();
-    for (auto handle : delays_) eng::timers().cancel(handle);
-    delays_.clear();
+void play::willHide(const eng::SceneEvent&) {
     play_view().destroy();
     for (const char* slot : {"footer", "icon_home", "play_icon_left", "play_icon_right", "interstitial"})
         services::removeAd(slot);
@@ -354,7 +323,7 @@ void play::onTimers(const Event& event) {
     } else if (name == "share_timer-init-process") {
         share_timer().startTimer();
     } else if (name == "share_timer-init-finish") {
-        after(kShareLabelDelay, [] { play_view().updateTimer(std::nullopt, eng::Json(-1)); });
+        onScreen().after(kShareLabelDelay, [] { play_view().updateTimer(std::nullopt, eng::Json(-1)); });
     } else if (name == "share_timer-startTimerListener-counting") {
         play_view().updateTimer(std::nullopt, event["time"]);
     } else if (name == "share_timer-startTimerListener-update") {
@@ -372,23 +341,23 @@ void play::tapTwitter() {
         eng::Json record = shareOptions("recover");
         record["service"] = "twitter";
         if (offer) record["recover"] = true;
-        services::shareTwitter(record, [this, offerApplies, alive = std::weak_ptr<bool>(alive_)](const std::string&) {
-            if (!alive.lock() || !offerApplies()) return;
+        services::shareTwitter(record, onScreen().guard([this, offerApplies](const std::string&) {
+            if (!offerApplies()) return;
             saveKey("feverShare", now());
             share_timer().boarder_time = now();
             saveKey("is_fever", 0);
             fever_timer().stopTimer();
             play_view().updateTimer(eng::Json(-1));
             dialog(home_dialogs::feverBack(), {[] { share_timer().startTimer(); }});
-        });
+        }));
     };
     dialog(offer ? home_dialogs::feverBackOffer() : home_dialogs::plainShare(),
-           {[this, post] { after(kShareDelay, post); }, nullptr});
+           {[this, post] { onScreen().after(kShareDelay, post); }, nullptr});
 }
 
 void play::tapPhoto() {
     if (auto group = play_view().group()) director().saveImage(group);
-    after(kPhotoDialogDelay, [this] {
+    onScreen().after(kPhotoDialogDelay, [this] {
         auto rewardApplies = [] { return !g::isDeveloped && progress::savedInt("is_share", 0) == 1; };
         const bool reward = rewardApplies();
         auto post = [this, reward, rewardApplies] {
@@ -396,8 +365,8 @@ void play::tapPhoto() {
             record["service"] = "twitter";
             record["image"] = {{"filename", Director::kShareImage}, {"dir", "documents"}};
             if (reward) record["fever"] = true;
-            services::shareTwitter(record, [this, rewardApplies, alive = std::weak_ptr<bool>(alive_)](const std::string&) {
-                if (!alive.lock() || !rewardApplies()) return;
+            services::shareTwitter(record, onScreen().guard([this, rewardApplies](const std::string&) {
+                if (!rewardApplies()) return;
                 saveKey("feverTime", now());
                 fever_timer().boarder_time = now();
                 saveKey("is_fever", 0);
@@ -406,10 +375,10 @@ void play::tapPhoto() {
                 services::shareSave();
                 startFever();
                 play_view().updatePhoto();
-            });
+            }));
         };
         dialog(reward ? home_dialogs::photoReward() : home_dialogs::plainPhoto(),
-               {[this, post] { after(kShareDelay, post); }, nullptr});
+               {[this, post] { onScreen().after(kShareDelay, post); }, nullptr});
     });
 }
 
@@ -419,10 +388,10 @@ void play::offerStageShare() {
                                                 saveKey("stage_share", 1);
                                                 const std::string type = "avatar" + std::to_string(progress::storyPhase());
                                                 is_published = false;
-                                                after(kShareDelay, [this, type] {
-                                                    services::sharePost(share_option_, [this, type, alive = std::weak_ptr<bool>(alive_)](const std::string&) {
-                                                        if (alive.lock()) requestShareReward(type);
-                                                    });
+                                                onScreen().after(kShareDelay, [this, type] {
+                                                    services::sharePost(share_option_, onScreen().guard([this, type](const std::string&) {
+                                                        requestShareReward(type);
+                                                    }));
                                                 });
                                             },
                                             nullptr});
@@ -441,10 +410,10 @@ void play::offerDailyShare() {
                                            const std::string type =
                                                "login_share" + std::to_string(progress::savedInt("beganTime", 0));
                                            is_published = false;
-                                           after(kShareDelay, [this, type] {
-                                               services::sharePost(std_share_option_, [this, type, alive = std::weak_ptr<bool>(alive_)](const std::string&) {
-                                                   if (alive.lock()) requestShareReward(type);
-                                               });
+                                           onScreen().after(kShareDelay, [this, type] {
+                                               services::sharePost(std_share_option_, onScreen().guard([this, type](const std::string&) {
+                                                   requestShareReward(type);
+                                               }));
                                            });
                                        },
                                        nullptr});

@@ -13,12 +13,10 @@
 #include <vector>
 
 #include "Controller/home_dialogs.h"
-#include "Module/object/object.h"
+#include "Module/object/scene_base.h"
 #include "eng/json.h"
-#include "eng/scenes.h"
-#include "eng/timers.h"
 
-class play : public eng::Scene {
+class play : public SceneBase {
 public:
     static constexpr const char* kName = "play";
     static constexpr int64_t kShareDelay = 500;        // between accepting a share dialog and posting
@@ -26,10 +24,6 @@ public:
     static constexpr int64_t kShareLabelDelay = 1000;  // before the share label shows "available"
     static constexpr int64_t kFeverRecovery = 3600;
     static constexpr int64_t kShareRecovery = 1800;
-
-    ~play() override;
-    void show(eng::ScenePhase phase, const eng::SceneEvent& event) override;
-    void hide(eng::ScenePhase phase, const eng::SceneEvent& event) override;
 
     // The scene's own operations.
     void startFever();
@@ -42,9 +36,11 @@ public:
     std::optional<int> ssCount() const { return ss_count_; }
 
 private:
+    void willShow(const eng::SceneEvent& event) override;
+    void didShow(const eng::SceneEvent& event) override;
+    void willHide(const eng::SceneEvent& event) override;
     void enter(const eng::Json& params);
     void listen();
-    void stopListening();
     void showAds();
     void onView(const Event& event);
     void onStoryView(const Event& event);
@@ -62,10 +58,8 @@ private:
     void openAppWall(const DialogText& placeholder);
     void goTo(const std::string& scene);
     eng::Json shareOptions(const std::string& type) const;
-    // A dialog whose buttons run the handlers (1-based); nothing runs once the scene is gone.
+    // A dialog whose buttons run the handlers (1-based); nothing runs once the scene has left.
     void dialog(const DialogText& text, std::vector<std::function<void()>> handlers = {});
-    // A delay that is cancelled when the scene leaves.
-    void after(int64_t ms, std::function<void()> action);
 
     int stage_ = 1;
     int boarder_ = 0;
@@ -75,9 +69,6 @@ private:
     std::function<void()> stageShareReward_, dailyShareReward_;
     bool revealing_ = false;
     bool completing_ = false;
-    std::vector<std::pair<EventObject*, Listener>> listeners_;
-    std::vector<eng::TimerHandle> delays_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 void registerPlayScene();

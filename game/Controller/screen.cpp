@@ -10,22 +10,14 @@
 #include "Model/story_progress.h"
 #include "View/prologue_view.h"
 #include "View/screen_view.h"
-#include "eng/timers.h"
 
 namespace {
 const char* const kHome = "play";
 }
 
-screen::~screen() {
-    *alive_ = false;
-    stopListening();
-}
+void screen::didShow(const eng::SceneEvent&) { sound().switchLoop(sound().story); }
 
-void screen::show(eng::ScenePhase phase, const eng::SceneEvent& event) {
-    if (phase == eng::ScenePhase::Did) {
-        sound().switchLoop(sound().story);
-        return;
-    }
+void screen::willShow(const eng::SceneEvent& event) {
     const eng::Json& params = event.params;
     id_.reset();
     first_ = false;
@@ -36,12 +28,9 @@ void screen::show(eng::ScenePhase phase, const eng::SceneEvent& event) {
     chapterEnded_ = false;
     leaving_ = false;
 
-    saveListener_ = makeListener([this](const Event&) { route(); });
-    prologueListener_ = makeListener([this](const Event& e) { onPrologue(e); });
-    storyListener_ = makeListener([this](const Event& e) { onStory(e); });
-    playerInfo().addEventListener(saveListener_);
-    prologue_view().addEventListener(prologueListener_);
-    screen_view().addEventListener(storyListener_);
+    onScreen().listen(playerInfo(), [this](const Event&) { route(); });
+    onScreen().listen(prologue_view(), [this](const Event& e) { onPrologue(e); });
+    onScreen().listen(screen_view(), [this](const Event& e) { onStory(e); });
 
     playerInfo().reload();
     view()->insert(screen_view().init());
@@ -49,18 +38,10 @@ void screen::show(eng::ScenePhase phase, const eng::SceneEvent& event) {
     if (id_) screen_model().set(*id_);
 }
 
-void screen::hide(eng::ScenePhase phase, const eng::SceneEvent&) {
-    if (phase != eng::ScenePhase::Will) return;
-    stopListening();
+void screen::willHide(const eng::SceneEvent&) {
     prologue_view().destroy();
     screen_view().destroy();
     sound().switchLoop(sound().home);
-}
-
-void screen::stopListening() {
-    if (saveListener_) playerInfo().removeEventListener(saveListener_);
-    if (prologueListener_) prologue_view().removeEventListener(prologueListener_);
-    if (storyListener_) screen_view().removeEventListener(storyListener_);
 }
 
 void screen::route() {
@@ -139,9 +120,7 @@ void screen::finishChapter() {
 void screen::goHome(const eng::Json& params) {
     if (leaving_) return;
     leaving_ = true;
-    std::weak_ptr<bool> alive = alive_;
-    eng::timers().performWithDelay(0, [alive, params](const eng::TimerEvent&) {
-        if (!alive.lock()) return;
+    onScreen().after(0, [params] {
         eng::scenes().removeAll();
         eng::scenes().gotoScene(kHome, params);
     });

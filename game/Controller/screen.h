@@ -7,19 +7,17 @@
 #include <memory>
 #include <optional>
 
-#include "Module/object/object.h"
+#include "Module/object/scene_base.h"
 #include "eng/json.h"
-#include "eng/scenes.h"
 
-class screen : public eng::Scene {
+class screen : public SceneBase {
 public:
     static constexpr const char* kName = "screen";
 
-    ~screen() override;
-    void show(eng::ScenePhase phase, const eng::SceneEvent& event) override;
-    void hide(eng::ScenePhase phase, const eng::SceneEvent& event) override;
-
 private:
+    void willShow(const eng::SceneEvent& event) override;
+    void didShow(const eng::SceneEvent& event) override;
+    void willHide(const eng::SceneEvent& event) override;
     void route();
     void onPrologue(const Event& event);
     void onStory(const Event& event);
@@ -27,15 +25,12 @@ private:
     void finishChapter();
     // Leaves for the home screen once the current event has been handled.
     void goHome(const eng::Json& params = nullptr);
-    void stopListening();
 
     std::optional<int> id_;
     bool first_ = false;
     int prologuePage_ = 1;
     bool chapterEnded_ = false;
     bool leaving_ = false;
-    Listener saveListener_, prologueListener_, storyListener_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 void registerScreenScene();

@@ -1,6 +1,5 @@
 #include "Model/album_model.h"
 
-AlbumModel& album_model() {
-    static AlbumModel* model = new AlbumModel();
-    return *model;
-}
+#include "Module/object/app_object.h"
+
+AlbumModel& album_model() { return AppObject<AlbumModel>::get(); }

@@ -1,6 +1,7 @@
 #include "Model/prologue_model.h"
 
 #include "Model/story_file.h"
+#include "Module/object/app_object.h"
 
 const std::vector<std::string>& PrologueModel::data() {
     if (loaded_) return data_;
@@ -12,7 +13,4 @@ const std::vector<std::string>& PrologueModel::data() {
     return data_;
 }
 
-PrologueModel& prologue_model() {
-    static PrologueModel* model = new PrologueModel();
-    return *model;
-}
+PrologueModel& prologue_model() { return AppObject<PrologueModel>::get(); }

@@ -5,7 +5,8 @@
 #include "Controller/playerInfo.h"
 #include "Model/story_file.h"
 #include "Model/story_progress.h"
-#include "Module/library/library.h"
+#include "Module/library/reader.h"
+#include "Module/object/app_object.h"
 #include "Module/print/print.h"
 
 namespace {
@@ -26,10 +27,7 @@ bool isAnyPart(int, int) { return true; }
 bool isRevealed(int part, int nextStep) { return part < nextStep; }
 }  // namespace
 
-ScreenModel& screen_model() {
-    static ScreenModel* model = new ScreenModel();
-    return *model;
-}
+ScreenModel& screen_model() { return AppObject<ScreenModel>::get(); }
 
 std::vector<ScreenModel::Row> ScreenModel::parseRows(const eng::Json& file) {
     std::vector<Row> out;

@@ -12,9 +12,9 @@ inline constexpr int kFirstStep = 1;
 inline constexpr int kLastStep = 10;
 inline constexpr int kTutorialDone = 4;
 
-// A save key as a whole number (the default when absent or not a number), clamped to [low, high].
+// A save key as a whole number under the save file's number rule (its table default, else the
+// fallback, when absent or not a number), clamped to [low, high].
 int64_t savedInt(const char* key, int64_t fallback, int64_t low, int64_t high);
-// A save key as a whole number, the default when absent or not a number.
 int64_t savedInt(const char* key, int64_t fallback);
 
 int storyPhase();  // 1-12

@@ -8,6 +8,7 @@
 #include "Module/display/display.h"
 #include "Module/library/library.h"
 #include "Module/main_config/main_config.h"
+#include "Module/object/app_object.h"
 #include "View/screen_view.h"
 #include "View/view_parts.h"
 #include "eng/text_object.h"
@@ -17,10 +18,7 @@ namespace {
 const eng::Color kTitleColor{117, 93, 67, 255};
 }
 
-AlbumView& album_view() {
-    static AlbumView* view = new AlbumView();
-    return *view;
-}
+AlbumView& album_view() { return AppObject<AlbumView>::get(); }
 
 float AlbumView::cellX(int id) { return g::W / 2 + (id % 2 == 1 ? -kColumnOffset : kColumnOffset); }
 float AlbumView::cellY(int id) { return static_cast<float>((id + 1) / 2) * kRowHeight - 100; }
@@ -42,10 +40,9 @@ const std::vector<std::string>& AlbumView::chapterTitles() {
 void AlbumView::tap(const std::string& value, const eng::Json& params) { reportTap(*this, kTapEvent, value, params); }
 
 std::shared_ptr<eng::Group> AlbumView::create() {
-    if (!group_.expired()) return nullptr;
+    auto group = beginGroup("album_view");
+    if (!group) return nullptr;
     const float W = g::W, H = g::H;
-    auto group = eng::Group::create();
-    group->name = "album_view";
     auto bg = newImage(group, "Images/album/bg.jpg");
     swallowTouches(bg);
 
@@ -79,11 +76,9 @@ std::shared_ptr<eng::Group> AlbumView::create() {
     onTap(line, [this] { tap("line"); });
     onTap(twitter, [this] { tap("twitter"); });
 
-    group_ = group;
     cells_.clear();
-    if (!modelListener_) modelListener_ = makeListener([this](const Event& e) { onModel(e); });
-    album_model().addEventListener(modelListener_);
-    screen_model().addEventListener(modelListener_);
+    life().listen(album_model(), [this](const Event& e) { onModel(e); });
+    life().listen(screen_model(), [this](const Event& e) { onModel(e); });
     return group;
 }
 
@@ -148,14 +143,6 @@ void AlbumView::buildCells() {
 }
 
 void AlbumView::destroy() {
-    if (modelListener_) {
-        album_model().removeEventListener(modelListener_);
-        screen_model().removeEventListener(modelListener_);
-    }
-    if (auto group = group_.lock()) {
-        eng::transitions().cancelObject(group.get());
-        group->removeSelf();
-    }
-    group_.reset();
+    removeGroup();
     cells_.clear();
 }

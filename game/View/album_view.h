@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "Module/object/object.h"
+#include "Module/object/scene_base.h"
 #include "eng/display_object.h"
 #include "eng/scroll_view.h"
 
-class AlbumView : public EventObject {
+class AlbumView : public ViewBase {
 public:
     static constexpr const char* kTapEvent = "album_view-tapEventListener";
     static constexpr int kChapters = 11;
@@ -32,7 +32,6 @@ public:
     // The chapter titles shown on the cells ("Json/titles.json").
     static const std::vector<std::string>& chapterTitles();
 
-    std::shared_ptr<eng::Group> group() const { return group_.lock(); }
     std::shared_ptr<eng::ScrollView> scrollView() const { return scroll_.lock(); }
     std::shared_ptr<eng::Group> cell(int id) const;
 
@@ -41,10 +40,8 @@ private:
     void buildCells();
     void tap(const std::string& value, const eng::Json& params = nullptr);
 
-    std::weak_ptr<eng::Group> group_;
     std::weak_ptr<eng::ScrollView> scroll_;
     std::vector<std::weak_ptr<eng::Group>> cells_;
-    Listener modelListener_;
 };
 
 AlbumView& album_view();

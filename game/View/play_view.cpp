@@ -7,9 +7,9 @@
 #include "Module/display/display.h"
 #include "Module/library/tween.h"
 #include "Module/main_config/main_config.h"
+#include "Module/object/app_object.h"
 #include "View/view_parts.h"
 #include "eng/image_object.h"
-#include "eng/native_ui.h"
 #include "eng/random.h"
 #include "eng/transition.h"
 
@@ -42,21 +42,9 @@ std::shared_ptr<eng::TextObject> newLabel(const std::string& text, float size, e
     return label;
 }
 
-// Above every scene, below the native dialogs.
-void insertOnTop(const std::shared_ptr<eng::Group>& group) {
-    auto stage = eng::stage();
-    const size_t at = stage->indexOf(eng::nativeUi().topLayer().get());
-    if (at < stage->numChildren())
-        stage->insert(at, group);
-    else
-        stage->insert(group);
-}
 }  // namespace
 
-PlayView& play_view() {
-    static PlayView* view = new PlayView();
-    return *view;
-}
+PlayView& play_view() { return AppObject<PlayView>::get(); }
 
 float PlayView::footerCentre() {
     static const float footerHeight = [] {
@@ -79,10 +67,9 @@ void PlayView::attachTap(const std::shared_ptr<eng::DisplayObject>& object, cons
 }
 
 std::shared_ptr<eng::Group> PlayView::create() {
-    if (!group_.expired()) return nullptr;
+    auto group = beginGroup("play_view");
+    if (!group) return nullptr;
     const float W = g::W, F = footerCentre();
-    auto group = eng::Group::create();
-    group->name = "play_view";
     controls_.clear();
 
     auto bg = newImage(group, "Images/play/bg.png");
@@ -145,25 +132,19 @@ std::shared_ptr<eng::Group> PlayView::create() {
              {story, "story"}, {fever, "fever"}, {twitter, "twitter"}, {photo, "photo"},
              {growthArea, "growth"}, {charge, "charge"}, {ads, "ads"}, {shop, "shop"}})
         attachTap(object, value);
-    group_ = group;
 
     dispatchEvent(Event(kCreateFinish));
-    if (!counterListener_) counterListener_ = makeListener([this](const Event& e) { modelHundler(e); });
-    melo().addEventListener(counterListener_);
-    growth().addEventListener(counterListener_);
+    life().listen(melo(), [this](const Event& e) { modelHundler(e); });
+    life().listen(growth(), [this](const Event& e) { modelHundler(e); });
     updateTimer(eng::Json(-1), eng::Json(-1));
     return group;
 }
 
 void PlayView::destroy() {
-    if (counterListener_) {
-        melo().removeEventListener(counterListener_);
-        growth().removeEventListener(counterListener_);
-    }
+    burst_.cancelAll();
     if (auto burst = emitterGroup_.lock()) burst->removeSelf();
     emitterGroup_.reset();
-    if (auto group = group_.lock()) group->removeSelf();
-    group_.reset();
+    removeGroup();
     controls_.clear();
     hideFever();
 }
@@ -262,7 +243,7 @@ void PlayView::startRose(int index, std::shared_ptr<eng::DisplayObject> previous
     const float dx = static_cast<float>(eng::random().range(-100, 100));
     const float dy = static_cast<float>(eng::random().range(-100, 100));
     const int64_t time = eng::random().range(50, 150);
-    eng::transitions().to(rose, tween({{eng::Prop::X, counter->x + dx}, {eng::Prop::Y, counter->y + dy},
+    burst_.to(rose, tween({{eng::Prop::X, counter->x + dx}, {eng::Prop::Y, counter->y + dy},
                                        {eng::Prop::Rotation, rose->rotation + 180}, {eng::Prop::Alpha, 0}},
                                       time, eng::Easing::Linear, [this, index, rose] { startRose(index + 1, rose); }));
 }
@@ -271,14 +252,14 @@ void PlayView::hideHeart() {
     auto burst = emitterGroup_.lock();
     if (!burst) return;
     std::weak_ptr<eng::Group> weak = burst;
-    eng::transitions().to(burst, tween({{eng::Prop::Alpha, 0}}, kHeartFadeOut, eng::Easing::Linear, [this, weak] {
+    burst_.to(burst, tween({{eng::Prop::Alpha, 0}}, kHeartFadeOut, eng::Easing::Linear, [this, weak] {
                               if (auto done = weak.lock()) done->removeSelf();
                               if (emitterGroup_.lock() == weak.lock()) emitterGroup_.reset();
                           }));
 }
 
 void PlayView::showFever() {
-    auto group = group_.lock();
+    auto group = this->group();
     if (!group || !feverGroup_.expired()) return;
     auto badge = eng::Group::create();
     badge->name = "fever_badge";

@@ -11,12 +11,12 @@
 #include "Controller/puzzle.h"
 #include "Controller/status.h"
 #include "Module/number/number.h"
-#include "Module/object/object.h"
+#include "Module/object/scene_base.h"
 #include "eng/display_object.h"
 #include "eng/input.h"
 #include "eng/text_object.h"
 
-class PlayView : public EventObject {
+class PlayView : public ViewBase {
 public:
     static constexpr const char* kTapEvent = "play_view-tapEventListener";
     static constexpr const char* kCreateFinish = "play_view-create-finish";
@@ -49,7 +49,6 @@ public:
     void lockGrowth();
     void unlockGrowth();
 
-    std::shared_ptr<eng::Group> group() const { return group_.lock(); }
     std::shared_ptr<Puzzle> puzzle() const { return puzzle_.lock(); }
     std::shared_ptr<StatusBar> status() const { return status_.lock(); }
     std::shared_ptr<NumberImage> growthText() const { return growthText_.lock(); }
@@ -70,7 +69,7 @@ private:
                       float size);
     void startRose(int index, std::shared_ptr<eng::DisplayObject> previous);
 
-    std::weak_ptr<eng::Group> group_, feverTextGroup_, twitterTextGroup_, feverGroup_, emitterGroup_;
+    std::weak_ptr<eng::Group> feverTextGroup_, twitterTextGroup_, feverGroup_, emitterGroup_;
     std::weak_ptr<Puzzle> puzzle_;
     std::weak_ptr<StatusBar> status_;
     std::weak_ptr<NumberImage> growthText_;
@@ -79,7 +78,8 @@ private:
     std::weak_ptr<eng::DisplayObject> growthArea_;
     std::vector<std::pair<std::string, std::weak_ptr<eng::DisplayObject>>> controls_;
     eng::ListenerHandle growthTap_;
-    Listener counterListener_;
+    // The rose burst lives above the screen, outside the view's group.
+    Lifetime burst_;
 };
 
 PlayView& play_view();

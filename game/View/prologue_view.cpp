@@ -4,17 +4,14 @@
 #include "Model/prologue_model.h"
 #include "Module/display/display.h"
 #include "Module/main_config/main_config.h"
+#include "Module/object/app_object.h"
 #include "View/view_parts.h"
 
-PrologueView& prologue_view() {
-    static PrologueView* view = new PrologueView();
-    return *view;
-}
+PrologueView& prologue_view() { return AppObject<PrologueView>::get(); }
 
 std::shared_ptr<eng::Group> PrologueView::create() {
-    if (!group_.expired()) return nullptr;
-    auto group = eng::Group::create();
-    group->name = "prologue_view";
+    auto group = beginGroup("prologue_view");
+    if (!group) return nullptr;
     auto background = newImage(group, "Images/story/bg.jpg");
     onTap(background, [this] { tap("popup", pages_.pageOnScreen() > 0 ? eng::Json(pages_.pageOnScreen()) : eng::Json()); });
     auto textLayer = eng::Group::create();
@@ -22,28 +19,20 @@ std::shared_ptr<eng::Group> PrologueView::create() {
     auto next = centredImage(group, "Images/story/next.jpg", g::W / 2, g::H - 100);
     next->isVisible = false;
     onTap(next, [this] { tap("next"); });
-    group_ = group;
     pages_.attach(textLayer, next, StoryPages::Placement::CentredVertically);
     pages_.reset();
-    eng::timers().cancel(firstPage_);
-    firstPage_ = eng::timers().performWithDelay(kFirstPageDelay, [this](const eng::TimerEvent&) {
-        firstPage_ = {};
-        moveStory();
-    });
+    life().after(kFirstPageDelay, [this] { moveStory(); });
     return group;
 }
 
 void PrologueView::tap(const std::string& value, const eng::Json& params) { reportTap(*this, kTapEvent, value, params); }
 
 void PrologueView::moveStory() {
-    if (group_.expired()) return;
+    if (!isShown()) return;
     if (!pages_.moveStory(prologue_model().data())) dispatchEvent(Event(kGotoStoryFinished));
 }
 
 void PrologueView::destroy() {
-    eng::timers().cancel(firstPage_);
-    firstPage_ = {};
-    if (auto group = group_.lock()) group->removeSelf();
-    group_.reset();
+    removeGroup();
     pages_.reset();
 }

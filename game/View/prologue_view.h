@@ -5,12 +5,11 @@
 // last page "prologue_view-gotoStory-finished".
 #include <memory>
 
-#include "Module/object/object.h"
+#include "Module/object/scene_base.h"
 #include "View/story_pages.h"
 #include "eng/display_object.h"
-#include "eng/timers.h"
 
-class PrologueView : public EventObject {
+class PrologueView : public ViewBase {
 public:
     static constexpr const char* kTapEvent = "prologue_view-tapEventListener";
     static constexpr const char* kGotoStoryFinished = "prologue_view-gotoStory-finished";
@@ -22,14 +21,11 @@ public:
     void revealPage(int page) { pages_.reveal(page); }
     void destroy();
 
-    std::shared_ptr<eng::Group> group() const { return group_.lock(); }
     const StoryPages& pages() const { return pages_; }
 
 private:
     void tap(const std::string& value, const eng::Json& params = nullptr);
-    std::weak_ptr<eng::Group> group_;
     StoryPages pages_;
-    eng::TimerHandle firstPage_;
 };
 
 PrologueView& prologue_view();

@@ -5,6 +5,7 @@
 #include "Module/display/display.h"
 #include "Module/library/tween.h"
 #include "Module/main_config/main_config.h"
+#include "Module/object/app_object.h"
 #include "View/view_parts.h"
 #include "eng/text_object.h"
 #include "eng/transition.h"
@@ -26,25 +27,15 @@ constexpr float kCreditsMargin = 50;
 
 }  // namespace
 
-ScreenView& screen_view() {
-    static ScreenView* view = new ScreenView();
-    return *view;
-}
+ScreenView& screen_view() { return AppObject<ScreenView>::get(); }
 
 std::shared_ptr<eng::Group> ScreenView::init() {
-    auto group = group_.lock();
-    if (!group) {
-        group = eng::Group::create();
-        group->name = "screen_view";
-        group_ = group;
-    }
-    if (!modelListener_) {
-        modelListener_ = makeListener([this](const Event& event) { onModel(event); });
-        screen_model().addEventListener(modelListener_);
-    }
+    auto shown = group();
+    if (!shown) shown = beginGroup("screen_view");
+    if (model_.subscriptionCount() == 0) model_.listen(screen_model(), [this](const Event& event) { onModel(event); });
     pages_.reset();
     creditsShown_ = false;
-    return group;
+    return shown;
 }
 
 void ScreenView::tap(const std::string& value, const eng::Json& params) { reportTap(*this, kTapEvent, value, params); }
@@ -67,7 +58,7 @@ void ScreenView::onModel(const Event& event) {
 }
 
 void ScreenView::create(int chapter) {
-    auto group = group_.lock();
+    auto group = this->group();
     if (!group) return;
     if (auto old = chapterGroup_.lock()) old->removeSelf();
     auto page = eng::Group::create();
@@ -92,7 +83,7 @@ void ScreenView::moveStory() {
 void ScreenView::revealPage(int page) { pages_.reveal(page); }
 
 void ScreenView::showPopup() {
-    auto group = group_.lock();
+    auto group = this->group();
     if (!group || creditsShown_) return;
     creditsShown_ = true;
     auto card = eng::Group::create();
@@ -109,7 +100,7 @@ void ScreenView::showPopup() {
     card->insert(text);
     group->insert(card);
     credits_ = card;
-    eng::transitions().to(text, tween({{eng::Prop::Alpha, 1}}, kCreditsFadeIn));
+    life().to(text, tween({{eng::Prop::Alpha, 1}}, kCreditsFadeIn));
 }
 
 bool ScreenView::isStoryPopupOpen() const {
@@ -172,7 +163,7 @@ void ScreenView::showStoryPopup(const std::string& text, bool withCloseControl) 
     popup->setReferencePoint(0.5f, 0.5f);
     popup->alpha = 0;
     popup->xScale = popup->yScale = 0.9f;
-    eng::transitions().to(popup, tween({{eng::Prop::Alpha, 1}, {eng::Prop::XScale, 1}, {eng::Prop::YScale, 1}},
+    life().to(popup, tween({{eng::Prop::Alpha, 1}, {eng::Prop::XScale, 1}, {eng::Prop::YScale, 1}},
                                        kPopupFadeIn, eng::Easing::OutBack,
                                        [this] { dispatchEvent(Event(kShowStoryPopupFinish)); }));
 }
@@ -186,7 +177,7 @@ void ScreenView::reloadStoryPopup(const std::string& text) {
     auto sentence = makeDetail(text, layer);
     detail_ = sentence;
     sentence->alpha = 0;
-    eng::transitions().to(sentence, tween({{eng::Prop::Alpha, 1}}, kPopupFadeIn, eng::Easing::Linear,
+    life().to(sentence, tween({{eng::Prop::Alpha, 1}}, kPopupFadeIn, eng::Easing::Linear,
                                           [this] { dispatchEvent(Event(kReloadStoryPopupFinish)); }));
 }
 
@@ -214,7 +205,7 @@ void ScreenView::showWhiteOut(std::function<void()> callback) {
     currentScreenGroup()->insert(white);
     whiteOut_ = white;
     std::weak_ptr<eng::DisplayObject> weak = white;
-    eng::transitions().to(white, tween({{eng::Prop::Alpha, 1}}, kWhiteOutTime, eng::Easing::Linear,
+    life().to(white, tween({{eng::Prop::Alpha, 1}}, kWhiteOutTime, eng::Easing::Linear,
                                        [weak, callback = std::move(callback)] {
                                            if (auto done = weak.lock()) done->removeSelf();
                                            if (callback) callback();
@@ -222,12 +213,7 @@ void ScreenView::showWhiteOut(std::function<void()> callback) {
 }
 
 void ScreenView::destroy() {
-    if (modelListener_) screen_model().removeEventListener(modelListener_);
-    modelListener_.reset();
-    if (auto group = group_.lock()) {
-        eng::transitions().cancelObject(group.get());
-        group->removeSelf();
-    }
-    group_.reset();
+    model_.cancelAll();
+    removeGroup();
     pages_.reset();
 }

@@ -13,11 +13,11 @@
 #include <string>
 
 #include "Module/display/newSentence.h"
-#include "Module/object/object.h"
+#include "Module/object/scene_base.h"
 #include "View/story_pages.h"
 #include "eng/display_object.h"
 
-class ScreenView : public EventObject {
+class ScreenView : public ViewBase {
 public:
     static constexpr const char* kTapEvent = "screen_view-tapEventListener";
     static constexpr const char* kGotoStoryFinished = "screen_view-gotoStory-finished";
@@ -63,7 +63,6 @@ public:
     // Stops following the model, stops the view's animations and removes it.
     void destroy();
 
-    std::shared_ptr<eng::Group> group() const { return group_.lock(); }
     const StoryPages& pages() const { return pages_; }
 
 private:
@@ -71,13 +70,14 @@ private:
     void tap(const std::string& value, const eng::Json& params = nullptr);
     std::shared_ptr<Sentence> makeDetail(const std::string& text, const std::shared_ptr<eng::Group>& parent);
 
-    std::weak_ptr<eng::Group> group_, chapterGroup_, credits_;
+    std::weak_ptr<eng::Group> chapterGroup_, credits_;
     std::weak_ptr<eng::Group> popup_;
     std::weak_ptr<Sentence> detail_;
     std::weak_ptr<eng::DisplayObject> popupNext_, popupClose_;
     std::weak_ptr<eng::DisplayObject> whiteOut_;
     StoryPages pages_;
-    Listener modelListener_;
+    // Follows the story model from init to destroy (the group may go with a scene before that).
+    Lifetime model_;
     bool creditsShown_ = false;
 };
 

@@ -81,7 +81,7 @@ void StoryPages::fadeOut(int number) {
     // A page is only left once it has fully shown, so nothing of it is still typing.
     std::weak_ptr<Sentence> weak = old;
     const Sentence* identity = old.get();
-    eng::transitions().to(old, tween({{eng::Prop::Alpha, 0}}, kPageFadeOut, eng::Easing::Linear,
+    fades_.to(old, tween({{eng::Prop::Alpha, 0}}, kPageFadeOut, eng::Easing::Linear,
                                      [this, weak, identity, number] {
                                          if (auto done = weak.lock()) done->removeSelf();
                                          auto it = shown_.find(number);

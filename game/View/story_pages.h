@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Module/display/newSentence.h"
+#include "Module/object/lifetime.h"
 #include "eng/display_object.h"
 
 class StoryPages {
@@ -46,6 +47,7 @@ private:
     std::map<int, std::weak_ptr<Sentence>> shown_;
     int next_ = 1;
     int onScreen_ = 0;
+    Lifetime fades_;
 };
 
 // Fades a hidden control in (it becomes visible at once, transparent, and turns opaque).

@@ -12,10 +12,10 @@
 #include <memory>
 #include <string>
 
-#include "Module/object/object.h"
+#include "Module/object/scene_base.h"
 #include "eng/display_object.h"
 
-class TutorialView : public EventObject {
+class TutorialView : public ViewBase {
 public:
     static constexpr const char* kTapEvent = "tutorial_view-tapEventListener";
     static constexpr const char* kTag = "tutorial";
@@ -32,9 +32,8 @@ public:
     // Cancels the page's animation and removes it; nothing when no page is shown.
     void hideTutorial();
 
-    bool isShown() const { return !tutorialGroup_.expired(); }
     // The page on screen (the stage owns it).
-    std::shared_ptr<eng::Group> tutorialGroup() const { return tutorialGroup_.lock(); }
+    std::shared_ptr<eng::Group> tutorialGroup() const { return group(); }
 
 private:
     struct Page {
@@ -44,7 +43,6 @@ private:
         const char* value;
     };
     void show(const Page& page);
-    std::weak_ptr<eng::Group> tutorialGroup_;
 };
 
 TutorialView& tutorial_view();

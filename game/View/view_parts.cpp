@@ -4,12 +4,22 @@
 #include "Module/display/display.h"
 #include "Module/library/library.h"
 #include "Module/main_config/main_config.h"
+#include "eng/native_ui.h"
 #include "eng/scenes.h"
 
 std::shared_ptr<eng::Group> currentScreenGroup() {
     if (eng::Scene* scene = eng::scenes().currentScene())
         if (scene->view()) return scene->view();
     return eng::stage();
+}
+
+void insertOnTop(const std::shared_ptr<eng::Group>& group) {
+    auto stage = eng::stage();
+    const size_t at = stage->indexOf(eng::nativeUi().topLayer().get());
+    if (at < stage->numChildren())
+        stage->insert(at, group);
+    else
+        stage->insert(group);
 }
 
 std::shared_ptr<eng::RectShape> newTapArea(float left, float top, float width, float height, const std::string& value) {

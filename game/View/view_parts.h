@@ -18,6 +18,8 @@ std::shared_ptr<eng::RectShape> newTapArea(float left, float top, float width, f
 void swallowTouches(const std::shared_ptr<eng::DisplayObject>& object);
 // Calls the handler on a tap of the object and reports the tap as handled.
 eng::ListenerHandle onTap(const std::shared_ptr<eng::DisplayObject>& object, std::function<void()> handler);
+// Puts a group above every scene and below the native dialogs (a page of the tutorial, a burst).
+void insertOnTop(const std::shared_ptr<eng::Group>& group);
 // A picture centred on a point.
 std::shared_ptr<eng::DisplayObject> centredImage(const std::shared_ptr<eng::Group>& parent, const std::string& path,
                                                  float x, float y);

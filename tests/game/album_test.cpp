@@ -102,8 +102,7 @@ TEST_F(Tutorial, PagesCatchEveryTapExceptTheSecondOne) {
     eng::input().addTapListener(field, [&](const eng::TapEvent&) { return ++fieldTaps > 0; });
     eng::scenes().currentScene()->view()->insert(field);
     std::vector<std::string> taps;
-    auto listener = makeListener([&](const Event& e) { taps.push_back(e["value"].get<std::string>()); });
-    tutorial_view().addEventListener(listener);
+    auto subscription = tutorial_view().addEventListener([&](const Event& e) { taps.push_back(e["value"].get<std::string>()); });
     struct Page {
         void (TutorialView::*show)();
         const char* value;  // nullptr: the page lets taps through
@@ -131,7 +130,6 @@ TEST_F(Tutorial, PagesCatchEveryTapExceptTheSecondOne) {
         EXPECT_FALSE(tutorial_view().isShown());
         advance(1000);
     }
-    tutorial_view().removeEventListener(listener);
 }
 
 TEST_F(Tutorial, APageStaysAboveTheNextScreenUntilHidden) {

@@ -8,6 +8,7 @@
 #include "Model/prologue_model.h"
 #include "Model/screen_model.h"
 #include "Model/story_progress.h"
+#include "main.h"
 #include "test_support.h"
 
 namespace {
@@ -15,19 +16,17 @@ namespace {
 class StoryData : public ::testing::Test {
 protected:
     void SetUp() override {
+        game::resetForTesting();
         namespace fs = std::filesystem;
         fs::create_directories(folders.root() / "resources" / "Json");
         eng::storage().setRoots(folders.root() / "resources", folders.documents(), folders.temporary());
         playerInfoData = eng::Json::object();
         playerInfo().setAll(eng::Json::object());
-        listener = makeListener([this](const Event& e) { seen.push_back(e.name + " " + e["id"].dump()); });
-        screen_model().addEventListener(listener);
+        subscription = screen_model().addEventListener([this](const Event& e) { seen.push_back(e.name + " " + e["id"].dump()); });
     }
     void TearDown() override {
-        screen_model().removeEventListener(listener);
-        screen_model().reloadForTesting();
-        prologue_model().reloadForTesting();
         eng::storage().setRoots(BLOOMREAP_SOURCE_DIR "/assets", {}, {});
+        game::resetForTesting();
     }
     void writeResource(const std::string& name, const std::string& text) {
         std::ofstream(folders.root() / "resources" / name) << text;
@@ -35,7 +34,7 @@ protected:
         prologue_model().reloadForTesting();
     }
     TempFolders folders;
-    Listener listener;
+    Subscription subscription;
     std::vector<std::string> seen;
 };
 
@@ -122,7 +121,7 @@ TEST_F(StoryData, StoryKeysOutOfRangeAreClampedWhenReadAndNeverWrittenBackWorse)
         int phase, step, tutorial;
     };
     const std::vector<Case> cases = {
-        {0, 1, 1, 0}, {13, 12, 10, 4}, {-1, 1, 1, 0}, {"x", 1, 1, 0}, {"7", 7, 7, 4}, {5.5, 5, 5, 4},
+        {0, 1, 1, 0}, {13, 12, 10, 4}, {-1, 1, 1, 0}, {"x", 1, 1, 0}, {"7", 7, 7, 4}, {5.4, 5, 5, 4},
     };
     for (const Case& c : cases) {
         playerInfoData["storyPhase"] = c.stored;

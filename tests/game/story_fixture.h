@@ -28,6 +28,8 @@
 // A scene that only records that it was reached (the gathering screen and the shop).
 struct ProbeScene : eng::Scene {};
 
+// The story, home and album screens on the headless screen with fresh app-wide objects.
+
 class StoryTest : public UiTest {
 protected:
     void SetUp() override {
@@ -39,42 +41,14 @@ protected:
         g::urlBase = "http://127.0.0.1:9/side/bloomreap/";
         g::isDeveloped = false;
         g::HitTestAlha = 0;
-        userInfoData = eng::Json::object();
-        eng::scenes().resetForTesting();
         registerScreenScene();
         registerPlayScene();
         registerAlbumScene();
         for (const char* name : {"charge", "shop"})
             eng::scenes().registerScene(name, [] { return std::make_unique<ProbeScene>(); });
-        resetProgression();
         AdsHubLink hub;
         hub.show = [this](const std::string& slot) { interstitials.push_back(slot); };
         director().setAdsHub(hub);
-        screen_model().reloadForTesting();
-    }
-    void TearDown() override {
-        tutorial_view().hideTutorial();
-        play_view().destroy();
-        album_view().destroy();
-        prologue_view().destroy();
-        screen_view().destroy();
-        eng::scenes().resetForTesting();
-        director().setAdsHub({});
-        resetProgression();
-        g::isDeveloped = true;
-        UiTest::TearDown();
-    }
-    static void resetProgression() {
-        for (Point* counter : {&melo(), &growth()}) {
-            counter->is_timer = false;
-            counter->count = counter == &growth() ? 3 : 1;
-        }
-        for (Watch* timer : {&share_timer(), &fever_timer()}) {
-            timer->stopTimer();
-            timer->event.reset();
-            timer->is_timer = false;
-        }
-        eng::timers().cancelAll();
     }
     // A save file with these keys (the rest at their defaults), then the start scene's boot steps.
     void startWith(const eng::Json& save) {
