@@ -9,14 +9,13 @@
 #include "Module/main_config/main_config.h"
 #include "Module/network/MultipartFormData.h"
 #include "Module/print/print.h"
+#include "Plugin/transaction/transaction.h"
 #include "View/start_view.h"
 #include "eng/clock.h"
 #include "eng/log.h"
 #include "eng/timers.h"
 
 namespace {
-
-const char* const kDealFolder = "deal";
 
 // The app-wide progression objects are made once, when the scene is first loaded: the director,
 // the counters "melo" and "growth" and the recovery timers "share_timer" (1800 s) and
@@ -82,7 +81,7 @@ void start::hide(eng::ScenePhase phase, const eng::SceneEvent&) {
 
 void start::boot() {
     // 1. The spend journal's folder.
-    if (!existsDirectory(kDealFolder)) createDirectory(kDealFolder);
+    if (!existsDirectory(transaction::dir)) createDirectory(transaction::dir);
 
     // 2. The cached account.
     std::string uid, token;
@@ -120,9 +119,9 @@ eng::Json start::storyParams() {
 }
 
 void start::onInit(const Event&) {
-    // At every arrival: the director's init (test mode). The replay of the spend journal joins it
-    // with the journal module.
+    // At every arrival: the director's init (test mode), then the replay of the spend journal.
     director().init();
+    transaction::check();
     const eng::Json params = storyParams();
     if (movedOn_) return;
     movedOn_ = true;

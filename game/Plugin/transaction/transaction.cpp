@@ -98,6 +98,11 @@ bool isTemporaryName(std::string_view entry) {
 
 std::string recordName(std::string_view dealToken) { return std::string(dir) + "/" + std::string(dealToken) + ".json"; }
 
+bool hasRecord(std::string_view dealToken) {
+    std::error_code ec;
+    return isDealToken(dealToken) && fs::exists(eng::storage().path(recordName(dealToken)), ec);
+}
+
 eng::Json new_(const eng::Json& consumeCount) {
     const eng::Json& id = userInfoData.contains("id") ? userInfoData["id"] : eng::Json();
     if (id.is_null() || (id.is_string() && id.get<std::string>().empty())) return -1;
@@ -113,8 +118,7 @@ int save(const eng::Json& transactionId, const eng::Json& dealToken) {
         eng::logWarning("deal journal: refused a deal token that is not a plain name");
         return -1;
     }
-    std::error_code ec;
-    if (fs::exists(eng::storage().path(recordName(token)), ec)) return -1;
+    if (hasRecord(token)) return -1;
     return writeRecord(token, {{"transaction_id", transactionId}, {"deal_token", token}}) ? 0 : -1;
 }
 

@@ -45,6 +45,8 @@ void setRefillOwedHandler(std::function<void()> handler);
 bool isDealToken(std::string_view token);
 // The atomic writer's temporary names (".NAME.tmpNNNN"), which a kill can leave in the folder.
 bool isTemporaryName(std::string_view entry);
+// Whether a record for the deal token is on disk.
+bool hasRecord(std::string_view dealToken);
 // The record's file name inside the documents folder ("deal/TOKEN.json").
 std::string recordName(std::string_view dealToken);
 
