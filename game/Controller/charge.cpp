@@ -267,7 +267,9 @@ void charge::collect(const Event& event) {
     if (model.potionNum < model.potionLimit) model.startTimer();
     if (collectionCount_ % kInterstitialEvery == 0 && saved("storyPhase", 1) > account("ads_stage")) director().createAds(1);
     ++collectionCount_;
-    if (model.potionNum == 0) askFieldEmpty();
+    // The dialog opens with the next frame: the touch that collected the last flower is followed
+    // by its tap, which would otherwise land on the dialog's buttons.
+    if (model.potionNum == 0) after(0, [this] { askFieldEmpty(); });
     if (saved("tutorial") == 1) {
         playerInfo().set("tutorial", 2);
         game_services::hideTutorial();

@@ -286,10 +286,11 @@ void ChargeView::createPotion() {
     if (!group || !contents) return;  // the view is gone: the flower is dropped at once
     potion_[id] = flower;
     std::weak_ptr<eng::DisplayObject> weak = flower;
-    eng::input().addTouchListener(flower, [this, weak](const eng::TouchEvent& e) {
+    auto touch = eng::input().addTouchListener(flower, [this, weak](const eng::TouchEvent& e) {
         auto self = weak.lock();
         return self && touchEventListener(self, static_cast<int>(e.phase));
     });
+    flower->userData["touchListener"] = touch.id;
     eng::input().addTapListener(flower, swallowTap);
     contents->insert(flower);
     eng::BodyOptions body;
@@ -328,7 +329,8 @@ bool ChargeView::touchEventListener(const std::shared_ptr<eng::DisplayObject>& f
 
 void ChargeView::remove(const std::shared_ptr<eng::DisplayObject>& flower) {
     if (!flower) return;
-    eng::input().removeAllListeners(flower);
+    // Its touches stop; its taps stay swallowed, so the tap of the collecting touch ends here.
+    eng::input().removeListener(flower, eng::ListenerHandle{flower->userData.value("touchListener", uint64_t{0})});
     eng::physics().removeBody(*flower);
     potion_.erase(flower->userData.value("value", std::string()));
 
