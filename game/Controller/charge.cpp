@@ -11,6 +11,7 @@
 #include "Model/shop_model.h"
 #include "Model/user_model.h"
 #include "Module/library/library.h"
+#include "Module/library/reader.h"
 #include "Module/main_config/main_config.h"
 #include "Plugin/transaction/transaction.h"
 #include "View/charge_view.h"
@@ -24,24 +25,9 @@ namespace {
 const char* const kReasonNotEnough = "Fatal error item is not enough";
 const char* const kReasonAlreadyPurchased = "Fatal error already purchased";
 
-double saved(const char* key, double fallback = 0) {
-    auto it = playerInfoData.find(key);
-    if (it == playerInfoData.end()) return fallback;
-    auto number = toNumber(*it);
-    return number ? number->get<double>() : fallback;
-}
-
-double account(const char* key, double fallback = 0) {
-    auto it = userInfoData.find(key);
-    if (it == userInfoData.end()) return fallback;
-    auto number = toNumber(*it);
-    return number ? number->get<double>() : fallback;
-}
-
-std::string accountText(const char* key, const char* fallback) {
-    auto it = userInfoData.find(key);
-    return it != userInfoData.end() && it->is_string() ? it->get<std::string>() : fallback;
-}
+double saved(const char* key, double fallback = 0) { return Reader(playerInfoData).number(key, fallback); }
+double account(const char* key, double fallback = 0) { return Reader(userInfoData).number(key, fallback); }
+std::string accountText(const char* key, const char* fallback) { return Reader(userInfoData).text(key, fallback); }
 
 bool onPhone() {
     const std::string& platform = eng::device().platformName();
@@ -57,35 +43,19 @@ struct Slot {
 
 } // namespace
 
-charge::charge() = default;
-
 charge::~charge() {
-    *alive_ = false;
-    leave();
-}
-
-void charge::show(eng::ScenePhase phase, const eng::SceneEvent&) {
-    if (phase == eng::ScenePhase::Will) enter();
-}
-
-void charge::hide(eng::ScenePhase phase, const eng::SceneEvent&) {
-    if (phase == eng::ScenePhase::Will) leave();
+    if (appListener_) eng::appEvents().removeListener(appListener_);
 }
 
 void charge::listen(EventObject& source, void (charge::*handler)(const Event&)) {
-    Listener listener = makeListener([this, handler](const Event& e) { (this->*handler)(e); });
-    source.addEventListener(listener);
-    listeners_.emplace_back(&source, listener);
+    onScreen().listen(source, [this, handler](const Event& e) { (this->*handler)(e); });
 }
 
-void charge::after(int64_t ms, std::function<void()> action) {
-    std::weak_ptr<bool> alive = alive_;
-    timers_.push_back(eng::timers().performWithDelay(ms, [alive, action](const eng::TimerEvent&) {
-        if (alive.lock()) action();
-    }));
-}
+void charge::after(int64_t ms, std::function<void()> action) { onScreen().after(ms, std::move(action)); }
 
-void charge::enter() {
+void charge::willHide(const eng::SceneEvent&) { leave(); }
+
+void charge::willShow(const eng::SceneEvent&) {
     // 1. Listeners.
     listen(shop_model(), &charge::onModel);
     listen(charge_model(), &charge::onModel);
@@ -134,18 +104,14 @@ void charge::enter() {
 }
 
 void charge::leave() {
-    if (listeners_.empty() && !appListener_) return;
     if (onPhone()) scheduleReminder();
     charge_model().stopTimer();
     charge_view().destroy();
     review().remove();
     removeAdverts();
-    for (auto& [source, listener] : listeners_) source->removeEventListener(listener);
-    listeners_.clear();
+    // The listeners and delayed calls registered through onScreen() end right after this.
     if (appListener_) eng::appEvents().removeListener(appListener_);
     appListener_ = 0;
-    for (auto handle : timers_) eng::timers().cancel(handle);
-    timers_.clear();
     sound().stop(sound().loopPlayer);
     sound().loopPlayer.reset();
 }
@@ -205,10 +171,10 @@ void charge::tell(const charge_dialogs::Dialog& dialog) {
 
 void charge::ask(const charge_dialogs::Dialog& dialog, Pending pending) {
     pending_ = pending;
-    std::weak_ptr<bool> alive = alive_;
-    eng::nativeUi().showAlert(dialog.title, dialog.message, dialog.buttons, [this, alive](const eng::AlertEvent& e) {
-        if (alive.lock() && e.action == eng::AlertEvent::Action::Clicked && e.index == 1) firstButton();
-    });
+    eng::nativeUi().showAlert(dialog.title, dialog.message, dialog.buttons,
+                              onScreen().guard([this](const eng::AlertEvent& e) {
+                                  if (e.action == eng::AlertEvent::Action::Clicked && e.index == 1) firstButton();
+                              }));
 }
 
 // ---- Replies of the models ----
@@ -278,10 +244,9 @@ void charge::collect(const Event& event) {
 }
 
 void charge::askFieldEmpty() {
-    std::weak_ptr<bool> alive = alive_;
     const auto& d = charge_dialogs::fieldEmpty;
-    eng::nativeUi().showAlert(d.title, d.message, d.buttons, [this, alive](const eng::AlertEvent& e) {
-        if (!alive.lock() || e.action != eng::AlertEvent::Action::Clicked) return;
+    eng::nativeUi().showAlert(d.title, d.message, d.buttons, onScreen().guard([this](const eng::AlertEvent& e) {
+        if (e.action != eng::AlertEvent::Action::Clicked) return;
         if (e.index == 1) {
             if (heldHearts() > 0) ask(charge_dialogs::spendConfirmFieldEmpty, Pending::Spend);
             else ask(charge_dialogs::noHeartsFieldEmpty, Pending::Shop);
@@ -289,7 +254,7 @@ void charge::askFieldEmpty() {
             if (g::isDeveloped) tell(charge_dialogs::placeholderFieldEmpty);
             else openPage("store.php");
         }
-    });
+    }));
 }
 
 void charge::tap(const std::string& value) {

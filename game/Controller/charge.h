@@ -10,16 +10,14 @@
 #include <utility>
 #include <vector>
 
-#include "Module/object/object.h"
+#include "Module/object/scene_base.h"
 #include "eng/json.h"
-#include "eng/scenes.h"
-#include "eng/timers.h"
 
 namespace charge_dialogs {
 struct Dialog;
 }
 
-class charge : public eng::Scene {
+class charge : public SceneBase {
 public:
     static constexpr const char* kName = "charge";
     static constexpr const char* kHomeScene = "play";
@@ -36,10 +34,7 @@ public:
     // Which dialog the next first-button press belongs to.
     enum class Pending { None, CapShare, Spend, Shop, RefillShare, Video };
 
-    charge();
     ~charge() override;
-    void show(eng::ScenePhase phase, const eng::SceneEvent& event) override;
-    void hide(eng::ScenePhase phase, const eng::SceneEvent& event) override;
 
     // Raises the flower cap (never lowers it), marks the reward's save key and redraws the field.
     void raiseFlowerLimit(int cap, const std::string& key);
@@ -52,7 +47,8 @@ public:
     int collectionCount() const { return collectionCount_; }
 
 private:
-    void enter();
+    void willShow(const eng::SceneEvent& event) override;
+    void willHide(const eng::SceneEvent& event) override;
     void leave();
     void listen(EventObject& source, void (charge::*handler)(const Event&));
     void after(int64_t ms, std::function<void()> action);
@@ -83,10 +79,8 @@ private:
     int stage_ = 1;
     eng::Json std_share_option;
 
-    std::vector<std::pair<EventObject*, Listener>> listeners_;
-    std::vector<eng::TimerHandle> timers_;
+    // The platform's application events are not an event object: their listener is removed by hand.
     int appListener_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 void registerChargeScene();

@@ -5,6 +5,7 @@
 #include "Module/display/display.h"
 #include "Module/library/library.h"
 #include "Module/main_config/main_config.h"
+#include "Module/object/app_object.h"
 #include "eng/input.h"
 #include "eng/transition.h"
 
@@ -16,10 +17,7 @@ constexpr float kDimAlpha = 200.0f / 255.0f;
 constexpr float kCloseInset = 80, kTapHeight = 120, kTapAboveBottom = 110;
 } // namespace
 
-Review& review() {
-    static Review instance;
-    return instance;
-}
+Review& review() { return AppObject<Review>::get(); }
 
 std::string Review::pictureUrl() { return g::urlBase + "/assets/review.jpg"; }
 
@@ -30,6 +28,7 @@ void Review::prepare(std::function<void()> callback) {
 }
 
 void Review::reset() {
+    life_.cancelAll();
     if (auto group = group_.lock()) group->removeSelf();
     group_.reset();
     prepared_ = false;
@@ -54,7 +53,7 @@ void Review::show() {
     eng::TransitionParams fade;
     fade.values = {{eng::Prop::Alpha, kDimAlpha}};
     fade.time = kShowTime;
-    eng::transitions().to(dim, fade);
+    life_.to(dim, fade);
 
     // The picture with its controls, laid out around the card's origin, the screen's centre, so
     // the card grows from there.
@@ -100,7 +99,7 @@ void Review::show() {
     grow.time = kShowTime;
     grow.easing = eng::Easing::OutBack;
     grow.onComplete = [this] { dispatchEvent(Event("review-show")); };
-    eng::transitions().from(card, grow);
+    life_.from(card, grow);
 
     eng::stage()->insert(group);
     group_ = group;
@@ -124,6 +123,6 @@ bool Review::remove() {
     fade.onComplete = [weak] {
         if (auto done = weak.lock()) done->removeSelf();
     };
-    eng::transitions().to(group, fade);
+    life_.to(group, fade);
     return true;
 }

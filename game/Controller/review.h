@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "Module/object/lifetime.h"
 #include "Module/object/object.h"
 #include "eng/display_object.h"
 
@@ -38,6 +39,7 @@ private:
     void tapped(const char* value);
     bool prepared_ = false;
     std::weak_ptr<eng::Group> group_;
+    Lifetime life_;
 };
 
 Review& review();

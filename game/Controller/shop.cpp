@@ -5,59 +5,32 @@
 #include "Model/shop_model.h"
 #include "Module/library/library.h"
 #include "Module/main_config/main_config.h"
-#include "Module/network/fnetwork.h"
 #include "View/shop_view.h"
-#include "eng/device.h"
 #include "eng/native_ui.h"
 
-shop::~shop() {
-    *alive_ = false;
-    leave();
-}
-
-void shop::show(eng::ScenePhase phase, const eng::SceneEvent&) {
-    if (phase == eng::ScenePhase::Will) enter();
-}
-
-void shop::hide(eng::ScenePhase phase, const eng::SceneEvent&) {
-    if (phase == eng::ScenePhase::Will) leave();
-}
-
-void shop::destroy(const eng::SceneEvent&) { leave(); }
-
-void shop::enter() {
-    viewListener_ = makeListener([this](const Event& e) { onView(e); });
-    shop_view().addEventListener(viewListener_);
+void shop::willShow(const eng::SceneEvent&) {
+    onScreen().listen(shop_view(), [this](const Event& e) { onView(e); });
     if (auto group = shop_view().create()) view()->insert(group);
     showModal();
     game_services::hideAdverts();
     game_services::logEvent("shop");
 }
 
-void shop::leave() {
-    if (!viewListener_) return;
-    shop_view().removeEventListener(viewListener_);
-    viewListener_.reset();
+void shop::willHide(const eng::SceneEvent&) {
     shop_view().destroy();
     game_services::displayAdverts();
 }
 
 void shop::requestOffers() {
-    eng::Json fields = accountRequestFields();
-    fields["platform"] = eng::device().platformName();
-    std::weak_ptr<bool> alive = alive_;
     // A request that finally fails ends in the connection-error alert, which also takes the
     // loading layer down.
-    fnetwork().request(g::urlBase + "store/list.php", "POST",
-                       [this, alive](const eng::HttpResponse& event) {
-                           hideModal();
-                           if (!alive.lock() || !viewListener_) return;
-                           auto reply = eng::parseJson(event.response);
-                           if (!reply || !reply->is_object() || !reply->contains("reward")) return;
-                           offer_ = (*reply)["reward"];
-                           shop_view().createReward(offer_);
-                       },
-                       fields);
+    shop_model().list([this, open = onScreen().token()](const eng::Json& reply) {
+        hideModal();
+        if (!open.lock()) return;  // the shop was closed meanwhile
+        if (!reply.is_object() || !reply.contains("reward")) return;
+        offer_ = reply["reward"];
+        shop_view().createReward(offer_);
+    });
 }
 
 void shop::onView(const Event& event) {

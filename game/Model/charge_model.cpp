@@ -4,25 +4,15 @@
 #include <cmath>
 
 #include "Controller/playerInfo.h"
-#include "Module/library/library.h"
+#include "Module/library/reader.h"
+#include "Module/object/app_object.h"
 #include "eng/clock.h"
 
 namespace {
-
-std::optional<double> saveNumber(const char* key) {
-    auto it = playerInfoData.find(key);
-    if (it == playerInfoData.end()) return std::nullopt;
-    auto number = toNumber(*it);
-    if (!number) return std::nullopt;
-    return number->get<double>();
-}
-
+std::optional<double> saveNumber(const char* key) { return Reader(playerInfoData).number(key); }
 } // namespace
 
-ChargeModel& charge_model() {
-    static ChargeModel instance;
-    return instance;
-}
+ChargeModel& charge_model() { return AppObject<ChargeModel>::get(); }
 
 void ChargeModel::reload() {
     if (auto limit = saveNumber("potionLimit")) potionLimit = static_cast<int>(*limit);

@@ -8,6 +8,8 @@
 
 class ChargeModel : public EventObject {
 public:
+    ~ChargeModel() override { stopTimer(); }
+
     static constexpr int kRegrowSeconds = 8;
     static constexpr int kDefaultLimit = 20;
 

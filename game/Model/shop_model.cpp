@@ -1,9 +1,11 @@
 #include "Model/shop_model.h"
 
 #include "Model/user_model.h"
-#include "Module/library/library.h"
+#include "Module/library/reader.h"
+#include "Module/object/app_object.h"
 #include "Module/main_config/main_config.h"
 #include "Module/network/fnetwork.h"
+#include "eng/device.h"
 
 eng::Json accountRequestFields() {
     eng::Json fields = eng::Json::object();
@@ -12,21 +14,12 @@ eng::Json accountRequestFields() {
     return fields;
 }
 
-ShopModel& shop_model() {
-    static ShopModel instance;
-    return instance;
-}
+ShopModel& shop_model() { return AppObject<ShopModel>::get(); }
 
-double heldHearts() {
-    auto it = userInfoData.find("item");
-    if (it == userInfoData.end()) return 0;
-    auto number = toNumber(*it);
-    return number ? number->get<double>() : 0;
-}
+double heldHearts() { return Reader(userInfoData).number("item", 0); }
 
 void applyHeldCount(const eng::Json& reply) {
-    if (!reply.is_object() || !reply.contains("my_item")) return;
-    auto number = toNumber(reply["my_item"]);
+    auto number = toNumber(Reader(reply).raw("my_item"));
     if (number && number->get<double>() > 0) userInfoData["item"] = *number;
 }
 
@@ -35,12 +28,11 @@ void ShopModel::call(const char* path, const char* eventName, eng::Json fields) 
     for (auto it = fields.begin(); it != fields.end(); ++it) sent[it.key()] = it.value();
     std::string name = eventName;
     fnetwork().request(g::urlBase + path, "POST",
-                       [this, name](const eng::HttpResponse& event) {
+                       life_.guard([this, name](const eng::HttpResponse& event) {
                            eng::Json reply = eng::parseJson(event.response).value_or(eng::Json());
                            applyHeldCount(reply);
-                           eng::Json phase = reply.is_object() && reply.contains("result") ? reply["result"] : eng::Json();
-                           dispatchEvent(Event(name, {{"phase", phase}, {"data", reply}}));
-                       },
+                           dispatchEvent(Event(name, {{"phase", Reader(reply).raw("result")}, {"data", reply}}));
+                       }),
                        sent);
 }
 
@@ -63,6 +55,16 @@ void ShopModel::share(const std::optional<std::string>& type) {
 void ShopModel::reward(const eng::Json& productId) {
     if (productId.is_null() || (productId.is_string() && productId.get<std::string>().empty())) return;
     call("incentive/reward.php", "shop_model-reward", {{"product_id", productId}});
+}
+
+void ShopModel::list(std::function<void(const eng::Json& reply)> onReply) {
+    eng::Json fields = accountRequestFields();
+    fields["platform"] = eng::device().platformName();
+    fnetwork().request(g::urlBase + "store/list.php", "POST",
+                       life_.guard([onReply = std::move(onReply)](const eng::HttpResponse& event) {
+                           onReply(eng::parseJson(event.response).value_or(eng::Json()));
+                       }),
+                       fields);
 }
 
 void ShopModel::review() { call("incentive/review.php", "shop_model-review", eng::Json::object()); }

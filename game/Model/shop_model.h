@@ -4,9 +4,11 @@
 // with the account's token and uid; its reply replaces the held count with a `my_item` above 0 and
 // is announced as "shop_model-" + operation with phase = the reply's result and data = the reply.
 // A request that finally fails announces nothing (the request client shows its own alert).
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "Module/object/lifetime.h"
 #include "Module/object/object.h"
 #include "eng/json.h"
 
@@ -28,8 +30,14 @@ public:
     // "incentive/review.php" ("shop_model-review"). No screen calls it: the review prompt rewards locally.
     void review();
 
+    // "store/list.php" with uid, token and the platform name: the shop's offers. The callback gets the
+    // decoded reply (null when it is not JSON); a request that finally fails never calls it.
+    void list(std::function<void(const eng::Json& reply)> onReply);
+
 private:
     void call(const char* path, const char* eventName, eng::Json fields);
+    // Replies that arrive after the model is gone (a test's reset) are dropped.
+    Lifetime life_;
 };
 
 ShopModel& shop_model();

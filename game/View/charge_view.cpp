@@ -10,7 +10,9 @@
 #include "Module/display/display.h"
 #include "Module/ksutil/ksutil.h"
 #include "Module/library/library.h"
+#include "Module/library/reader.h"
 #include "Module/main_config/main_config.h"
+#include "Module/object/app_object.h"
 #include "eng/image_object.h"
 #include "eng/input.h"
 #include "eng/physics.h"
@@ -33,12 +35,7 @@ constexpr float kButtonRowY = 160, kCapButtonY = 380;
 constexpr int64_t kRoseTime = 180, kGrowTime = 100, kSpinTime = 500;
 constexpr float kRoseOffsets[4][2] = {{-100, -100}, {100, -100}, {-100, 100}, {100, 100}};
 
-bool savedIsOne(const char* key) {
-    auto it = playerInfoData.find(key);
-    if (it == playerInfoData.end()) return false;
-    auto number = toNumber(*it);
-    return number && number->get<double>() == 1;
-}
+bool savedIsOne(const char* key) { return Reader(playerInfoData).number(key) == 1.0; }
 
 bool swallowTouch(const eng::TouchEvent&) { return true; }
 bool swallowTap(const eng::TapEvent&) { return true; }
@@ -70,10 +67,7 @@ void burstRose(std::weak_ptr<eng::Group> burst, eng::Vec2 at, int index) {
 
 } // namespace
 
-ChargeView& charge_view() {
-    static ChargeView instance;
-    return instance;
-}
+ChargeView& charge_view() { return AppObject<ChargeView>::get(); }
 
 float ChargeView::footerY() const {
     static const float footerHeight = [] {
@@ -89,7 +83,7 @@ std::shared_ptr<eng::DisplayObject> ChargeView::control(const std::string& name)
 }
 
 std::shared_ptr<eng::DisplayObject> ChargeView::picture(const std::string& path, float cx, float cy) {
-    auto image = newImage(group, path);
+    auto image = newImage(group(), path);
     image->setAnchor(0.5f, 0.5f);
     image->x = cx;
     image->y = cy;
@@ -102,7 +96,7 @@ std::shared_ptr<eng::DisplayObject> ChargeView::tapArea(const std::string& value
     area->isHitTestable = true;
     area->userData["value"] = value;
     area->name = value;
-    group->insert(area);
+    group()->insert(area);
     controls_[value] = area;
     return area;
 }
@@ -112,7 +106,7 @@ void ChargeView::addWall(float x, float y, float w, float h) {
     wall->isVisible = false;
     wall->isHitTestable = true;
     wall->name = "wall";
-    group->insert(wall);
+    group()->insert(wall);
     eng::BodyOptions body;
     body.type = eng::BodyType::Static;
     body.friction = 0.5f;
@@ -121,14 +115,14 @@ void ChargeView::addWall(float x, float y, float w, float h) {
 }
 
 std::shared_ptr<eng::Group> ChargeView::create() {
-    if (group) return nullptr;
+    auto group = beginGroup("charge_view");
+    if (!group) return nullptr;
     const float W = g::W, H = g::H, F = footerY();
     eng::physics().start();
     eng::physics().setGravity(0, 0);
     controls_.clear();
     potion_.clear();
 
-    group = eng::Group::create();
     auto bg = newImage(group, kBackground);
     eng::input().addTouchListener(bg, swallowTouch);
     eng::input().addTapListener(bg, swallowTap);
@@ -184,24 +178,17 @@ std::shared_ptr<eng::Group> ChargeView::create() {
 
     changeStatus();
     dispatchEvent(Event("charge_view-create-finish"));
-    modelListener_ = makeListener([this](const Event& e) { modelHundler(e); });
-    melo().addEventListener(modelListener_);
-    charge_model().addEventListener(modelListener_);
-    shop_model().addEventListener(modelListener_);
+    Listener modelHundlerListener = makeListener([this](const Event& e) { modelHundler(e); });
+    life().listen(melo(), modelHundlerListener);
+    life().listen(charge_model(), modelHundlerListener);
+    life().listen(shop_model(), modelHundlerListener);
     return group;
 }
 
 void ChargeView::destroy() {
-    if (modelListener_) {
-        melo().removeEventListener(modelListener_);
-        charge_model().removeEventListener(modelListener_);
-        shop_model().removeEventListener(modelListener_);
-        modelListener_.reset();
-    }
     eng::transitions().cancelTag(kTransitionTag);
     eng::physics().stop();
-    if (group) group->removeSelf();
-    group.reset();
+    removeGroup();
     point_.reset();
     item_.reset();
     potion_.clear();
@@ -283,7 +270,7 @@ void ChargeView::createPotion() {
     flower->userData["value"] = id;
     flower->name = "flower";
     auto contents = contents_.lock();
-    if (!group || !contents) return;  // the view is gone: the flower is dropped at once
+    if (!group() || !contents) return;  // the view is gone: the flower is dropped at once
     potion_[id] = flower;
     std::weak_ptr<eng::DisplayObject> weak = flower;
     auto touch = eng::input().addTouchListener(flower, [this, weak](const eng::TouchEvent& e) {
@@ -349,16 +336,17 @@ void ChargeView::remove(const std::shared_ptr<eng::DisplayObject>& flower) {
     grow.values = {{eng::Prop::XScale, 1.2f}, {eng::Prop::YScale, 1.2f}};
     grow.time = kGrowTime;
     grow.easing = eng::Easing::InBack;
-    grow.onComplete = [this, weakBurst, weakFlower] {
+    std::weak_ptr<bool> alive = alive_;
+    grow.onComplete = [this, alive, weakBurst, weakFlower] {
         auto target = weakFlower.lock();
         if (!target) return;
         eng::TransitionParams spin;
         spin.values = {{eng::Prop::Rotation, 900}, {eng::Prop::XScale, 0.01f}, {eng::Prop::YScale, 0.01f},
                        {eng::Prop::Alpha, 0}};
         spin.time = kSpinTime;
-        spin.onComplete = [this, weakBurst] {
+        spin.onComplete = [this, alive, weakBurst] {
             if (auto done = weakBurst.lock()) done->removeSelf();
-            dispatchEvent(Event("charge_view-remove"));
+            if (alive.lock() && *alive.lock()) dispatchEvent(Event("charge_view-remove"));
         };
         eng::transitions().to(target, spin);
     };

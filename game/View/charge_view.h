@@ -9,10 +9,10 @@
 #include <string>
 
 #include "Module/number/number.h"
-#include "Module/object/object.h"
+#include "Module/object/scene_base.h"
 #include "eng/display_object.h"
 
-class ChargeView : public EventObject {
+class ChargeView : public ViewBase {
 public:
     static constexpr float kWallThickness = 10;
     static constexpr int kFlowerKinds = 6;
@@ -20,7 +20,7 @@ public:
     static constexpr int kForceSteps = 6;        // force components are c x 1000 with |c| <= 6
     static constexpr float kForceUnit = 1000;
 
-    std::shared_ptr<eng::Group> group;
+    ~ChargeView() override { *alive_ = false; }
 
     // Builds the screen when no group exists; returns the group (nothing when it existed already).
     std::shared_ptr<eng::Group> create();
@@ -55,7 +55,8 @@ private:
     std::shared_ptr<NumberImage> point_, item_;
     std::map<std::string, std::weak_ptr<eng::DisplayObject>> potion_;
     std::map<std::string, std::weak_ptr<eng::DisplayObject>> controls_;
-    Listener modelListener_;
+    // Collect animations outlive the screen; their end is announced only while the view object exists.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 ChargeView& charge_view();

@@ -2,6 +2,7 @@
 
 #include "Module/display/display.h"
 #include "Module/main_config/main_config.h"
+#include "Module/object/app_object.h"
 #include "eng/image_object.h"
 #include "eng/input.h"
 #include "eng/shapes.h"
@@ -21,10 +22,7 @@ bool swallowTouch(const eng::TouchEvent&) { return true; }
 bool swallowTap(const eng::TapEvent&) { return true; }
 } // namespace
 
-ShopView& shop_view() {
-    static ShopView instance;
-    return instance;
-}
+ShopView& shop_view() { return AppObject<ShopView>::get(); }
 
 std::shared_ptr<eng::DisplayObject> ShopView::tapArea(const std::shared_ptr<eng::Group>& parent, const char* value,
                                                       float cx, float cy, float w, float h) {
@@ -35,17 +33,17 @@ std::shared_ptr<eng::DisplayObject> ShopView::tapArea(const std::shared_ptr<eng:
     area->name = value;
     parent->insert(area);
     std::string name = value;
-    eng::input().addTapListener(area, [this, name](const eng::TapEvent&) {
-        dispatchEvent(Event("shop_view-tapEventListener", {{"value", name}}));
+    eng::input().addTapListener(area, [this, name, open = std::weak_ptr<const bool>(life().token())](const eng::TapEvent&) {
+        if (open.lock()) dispatchEvent(Event("shop_view-tapEventListener", {{"value", name}}));
         return true;
     });
     return area;
 }
 
 std::shared_ptr<eng::Group> ShopView::create() {
-    if (group) return nullptr;
+    auto group = beginGroup("shop_view");
+    if (!group) return nullptr;
     const float W = g::W, H = g::H;
-    group = eng::Group::create();
     auto dim = eng::RectShape::create(0, 0, W, H);
     dim->fill = {0, 0, 0, 255};
     dim->alpha = kDimAlpha;
@@ -75,7 +73,7 @@ std::shared_ptr<eng::Group> ShopView::create() {
     pop.time = kPopTime;
     pop.easing = eng::Easing::OutBack;
     pop.onComplete = [this] { dispatchEvent(Event("shop_view-create-finish")); };
-    eng::transitions().from(card, pop);
+    life().from(card, pop);
     return group;
 }
 
@@ -124,18 +122,7 @@ void ShopView::createReward(const eng::Json& reward) {
 }
 
 void ShopView::destroy() {
-    auto closing = group;
-    group.reset();
-    if (!closing) return;
-    // Onto the stage, so the fade outlives the overlay scene's own group.
-    eng::stage()->insert(closing);
-    std::weak_ptr<eng::Group> weak = closing;
-    eng::TransitionParams fade;
-    fade.values = {{eng::Prop::Alpha, 0}};
-    fade.time = kPopTime;
-    fade.easing = eng::Easing::InQuad;
-    fade.onComplete = [weak] {
-        if (auto done = weak.lock()) done->removeSelf();
-    };
-    eng::transitions().to(closing, fade);
+    // Onto the stage first, so the fade outlives the overlay scene's own group.
+    if (auto closing = group()) eng::stage()->insert(closing);
+    fadeOutGroup(kPopTime);
 }

@@ -4,11 +4,11 @@
 // "shop_view-create-finish" once the card has popped in.
 #include <memory>
 
-#include "Module/object/object.h"
+#include "Module/object/scene_base.h"
 #include "eng/display_object.h"
 #include "eng/json.h"
 
-class ShopView : public EventObject {
+class ShopView : public ViewBase {
 public:
     static constexpr int64_t kPopTime = 300;
     static constexpr float kDimAlpha = 200.0f / 255.0f;
@@ -18,12 +18,10 @@ public:
     static constexpr const char* kDefaultPrice = "ねこ缶１個";
     static constexpr const char* kIconPath = "assets/offer_icon.png";
 
-    std::shared_ptr<eng::Group> group;
-
     std::shared_ptr<eng::Group> create();
     // Builds the reward row for an offer record (name, price, url, product_id).
     void createReward(const eng::Json& reward);
-    // Fades the card out and removes it.
+    // Fades the card out over 300 ms and removes it.
     void destroy();
 
     std::shared_ptr<eng::Group> content() const { return content_.lock(); }

@@ -18,10 +18,10 @@ protected:
         model().stopTimer();
         model().timer = false;
         model().potionLimit = ChargeModel::kDefaultLimit;
-        model().addEventListener(recorder);
+        subscription = model().addEventListener(recorder);
     }
     void TearDown() override {
-        model().removeEventListener(recorder);
+        subscription.reset();
         model().stopTimer();
         eng::timers().cancelAll();
         eng::clock().useReal();
@@ -37,6 +37,7 @@ protected:
     TempFolders folders;
     std::vector<Event> events;
     Listener recorder = makeListener([this](const Event& e) { events.push_back(e); });
+    Subscription subscription;
 };
 
 } // namespace

@@ -15,9 +15,10 @@ TEST_F(FieldTest, TheFieldDriftsBetweenTheWallsAndTheCountersShowFlowersAndHeart
         if (e.name != "charge_view-createPotions") return;
         for (auto& f : flowers()) starts.push_back({f->x, f->y});
     });
-    charge_view().addEventListener(onCreate);
-    enter();
-    charge_view().removeEventListener(onCreate);
+    {
+        auto subscription = charge_view().addEventListener(onCreate);
+        enter();
+    }
     ASSERT_EQ(flowers().size(), 20u);
     ASSERT_EQ(starts.size(), 20u);
     for (auto& p : starts) {
@@ -74,15 +75,14 @@ TEST_F(FieldTest, ATouchLiftedOverAFlowerCollectsItOneThatSlidesOffDoesNot) {
     EXPECT_EQ(charge_view().potion().size(), 19u);
     EXPECT_EQ(eng::audio().played().size(), 2u) << "heart from the view, heart from the scene";
     ASSERT_TRUE(flower->parent());
-    EXPECT_NE(flower->parent()->parent(), charge_view().group) << "animated above the screen";
+    EXPECT_NE(flower->parent()->parent(), charge_view().group()) << "animated above the screen";
 
     bool removed = false;
     Listener onRemove = makeListener([&](const Event& e) { removed |= e.name == "charge_view-remove"; });
-    charge_view().addEventListener(onRemove);
+    auto subscription = charge_view().addEventListener(onRemove);
     runFrames(120);
     screenshot("charge-collect");
     runFrames(600);
-    charge_view().removeEventListener(onRemove);
     EXPECT_TRUE(removed);
     EXPECT_TRUE(flower->isRemoved() || !flower->parent() || flower->parent()->isRemoved());
 

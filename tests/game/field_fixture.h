@@ -30,6 +30,7 @@
 #include "eng/renderer.h"
 #include "eng/scenes.h"
 #include "eng/transition.h"
+#include "main.h"
 #include "net_support.h"
 #include "real_server.h"
 #include "test_support.h"
@@ -45,6 +46,7 @@ class FieldTest : public ::testing::Test {
 protected:
     void SetUp() override {
         useHeadlessClock(1'767'225'600'000);
+        game::resetForTesting();
         eng::random().seed(20261223);
         eng::nativeUi().resetForTesting();
         eng::input().reset();
@@ -103,6 +105,7 @@ protected:
         eng::stage()->removeAll();
         eng::renderer().close();
         eng::device().setPlatformName("Linux");
+        game::resetForTesting();
         eng::clock().useReal();
     }
 

@@ -29,9 +29,8 @@ inline bool registerAccount() {
     Listener listener = makeListener([&](const Event& e) {
         if (e.name == "user_model-initListener") done = true;
     });
-    user_model().addEventListener(listener);
+    auto subscription = user_model().addEventListener(listener);
     user_model().register_();
     runFrames(10000, [&] { return done; });
-    user_model().removeEventListener(listener);
     return done;
 }

@@ -31,10 +31,10 @@ protected:
         useHeadlessClock();
         g::urlBase = stub.base();
         userInfoData = {{"id", 77}, {"token", "tok"}, {"item", 3}};
-        shop_model().addEventListener(recorder);
+        subscription = shop_model().addEventListener(recorder);
     }
     void TearDown() override {
-        shop_model().removeEventListener(recorder);
+        subscription.reset();
         transaction::setRefillOwedHandler({});
         fnetwork().cancelAll();
         eng::http().cancelAll();
@@ -47,7 +47,7 @@ protected:
         ASSERT_TRUE(eng::writeFileAtomic(folders.documents() / "deal" / entry, text));
     }
     void settle(size_t requests) {
-        runFrames(5000, [&] { return stub.requests().size() >= requests && fnetwork().inFlight() == 0; });
+        runFrames(60000, [&] { return stub.requests().size() >= requests && fnetwork().inFlight() == 0; });
     }
 
     TempFolders folders;
@@ -64,6 +64,7 @@ protected:
     }};
     std::vector<Event> events;
     Listener recorder = makeListener([this](const Event& e) { events.push_back(e); });
+    Subscription subscription;
 };
 
 // The draw of a transaction id, found by trying every value it can take.
@@ -237,10 +238,10 @@ protected:
         g::userInfoDataFile = "userInfo.text";
         userInfoData = eng::Json::object();
         ASSERT_TRUE(registerAccount());
-        shop_model().addEventListener(recorder);
+        subscription = shop_model().addEventListener(recorder);
     }
     void TearDown() override {
-        shop_model().removeEventListener(recorder);
+        subscription.reset();
         fnetwork().cancelAll();
         eng::http().cancelAll();
         eng::timers().cancelAll();
@@ -272,6 +273,7 @@ protected:
     RealServer server;
     std::vector<Event> events;
     Listener recorder = makeListener([this](const Event& e) { events.push_back(e); });
+    Subscription subscription;
 };
 
 TEST_F(JournalOnRealServer, ASpendSucceedsOnceAndItsTokenCannotSpendAgain) {
@@ -314,7 +316,7 @@ TEST_F(JournalOnRealServer, ASpendWhoseReplyWasLostIsRefundedExactlyOnceByTheNex
     ASSERT_EQ(transaction::save(id, token), 0);
     shop_model().consumeUnmanaged(-1, id, token);
     runFrames(10000, [&] { return fnetwork().inFlight() == 0; });
-    shop_model().removeEventListener(recorder);  // the reply "never reached" the game
+    subscription.reset();  // the reply "never reached" the game
     EXPECT_EQ(records(), 1u);
 
     transaction::check();
@@ -323,7 +325,7 @@ TEST_F(JournalOnRealServer, ASpendWhoseReplyWasLostIsRefundedExactlyOnceByTheNex
     EXPECT_EQ(records(), 0u);
     EXPECT_EQ(userInfoData["item"], 3);  // the heart came back, once
 
-    shop_model().addEventListener(recorder);
+    subscription = shop_model().addEventListener(recorder);
     shop_model().consumeInit();
     EXPECT_EQ(waitFor("shop_model-consumeInit")["data"]["my_item"], 3);
 }

@@ -7,6 +7,7 @@
 #include "Model/shop_model.h"
 #include "Model/user_model.h"
 #include "Module/library/library.h"
+#include "Module/library/reader.h"
 #include "Module/main_config/main_config.h"
 #include "Module/network/MultipartFormData.h"
 #include "Module/network/fnetwork.h"
@@ -45,10 +46,8 @@ int64_t draw() {
 }
 
 std::string countText(const eng::Json& consumeCount) {
-    auto number = toNumber(consumeCount);
-    long long count = number && number->is_number_integer() ? number->get<long long>()
-                      : number                               ? static_cast<long long>(number->get<double>())
-                                                             : 0;
+    // No count from the server (a reply without one) counts as 0.
+    const long long count = integerOf(consumeCount).value_or(0);
     char text[32];
     std::snprintf(text, sizeof text, "%09lld", count);
     return text;
