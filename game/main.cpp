@@ -5,6 +5,7 @@
 #include "Controller/start.h"
 #include "Model/user_model.h"
 #include "Module/main_config/main_config.h"
+#include "Plugin/services.h"
 #include "eng/scenes.h"
 
 namespace {
@@ -21,8 +22,9 @@ void game::main() {
     loadMainConfig();
     registerScenes();
 
-    // The ads hub (with its "hidden_wall" listener and its configuration request), the
-    // notifications service, analytics and sharing join here with their plug-ins.
+    services::startAds();
+    services::startNotifications();
+    services::startAnalyticsAndShare();
     user_model();
     playerInfo();
     sound();

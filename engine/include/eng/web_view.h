@@ -20,6 +20,9 @@ struct WebViewEvent {
     std::string errorMessage;   // for Failed
 };
 using WebViewListener = std::function<void(const WebViewEvent&)>;
+// Decides a request before it loads (after the listener has seen it): false refuses it and the
+// page stays as it is.
+using WebViewRequestHandler = std::function<bool(const WebViewEvent&)>;
 
 class WebView : public Group {
 public:
@@ -34,6 +37,7 @@ public:
     void setHeight(float h) override;
 
     void setListener(WebViewListener listener) { listener_ = std::move(listener); }
+    void setRequestHandler(WebViewRequestHandler handler) { requestHandler_ = std::move(handler); }
     void request(const std::string& url);
     // What a tap on a link of the page does (tests call it with the link's address).
     void followLink(const std::string& url);
@@ -55,6 +59,7 @@ private:
     std::string url_, title_;
     std::vector<std::string> links_;
     WebViewListener listener_;
+    WebViewRequestHandler requestHandler_;
     uint64_t loadingId_ = 0;
     std::shared_ptr<RectShape> background_;
     std::shared_ptr<Group> labels_;

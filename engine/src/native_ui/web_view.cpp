@@ -85,6 +85,10 @@ void WebView::navigate(const std::string& url, bool isLink) {
         listener_(WebViewEvent{WebViewEvent::Type::Request, url, isLink, {}});
         if (isRemoved()) return;  // the listener closed the view
     }
+    if (requestHandler_) {
+        auto keepAlive = std::static_pointer_cast<WebView>(shared_from_this());
+        if (!requestHandler_(WebViewEvent{WebViewEvent::Type::Request, url, isLink, {}}) || isRemoved()) return;
+    }
     stop();
     url_ = url;
     title_.clear();

@@ -60,6 +60,7 @@ private:
     eng::FrameHandle frameListener_;
     bool shown_ = false;
     bool closed_ = false;
+    eng::Json hiddenAds_ = eng::Json::object();  // slot -> options, taken down while the popup is up
 };
 
 // Where a popup picture lives: "http://" pictures in the temporary folder under their basename,
