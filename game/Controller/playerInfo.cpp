@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "Module/library/library.h"
+#include "Module/object/app_object.h"
 #include "Module/print/print.h"
 
 eng::Json playerInfoData = eng::Json::object();
@@ -44,12 +45,28 @@ const std::vector<Key>& keys() {
 
 bool isMissing(const eng::Json& value) { return value.is_null() || (value.is_boolean() && !value.get<bool>()); }
 
+const Key* findKey(const std::string& name) {
+    for (const Key& key : keys())
+        if (name == key.name) return &key;
+    return nullptr;
+}
+
 } // namespace
 
-PlayerInfo& playerInfo() {
-    static PlayerInfo instance;
-    return instance;
+Reader saved() { return Reader(playerInfoData); }
+
+std::optional<double> savedNumber(const std::string& key) {
+    if (auto number = saved().number(key)) return number;
+    const Key* known = findKey(key);
+    return known ? numberOf(known->fallback) : std::nullopt;
 }
+
+std::optional<int64_t> savedInteger(const std::string& key) {
+    auto number = savedNumber(key);
+    return number ? integerOf(*number) : std::nullopt;
+}
+
+PlayerInfo& playerInfo() { return AppObject<PlayerInfo>::get(); }
 
 eng::Json PlayerInfo::defaults() {
     eng::Json out = eng::Json::object();

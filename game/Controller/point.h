@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "Module/object/app_object.h"
 #include "Module/object/object.h"
 #include "eng/timers.h"
 
@@ -47,7 +48,15 @@ private:
     eng::TimerHandle feverTimer_;
 };
 
-// The two counters of the game, created on first use.
+// The two counters of the game.
+struct MeloTag {
+    static Point* make() { return new Point("melo"); }
+};
+struct GrowthTag {
+    static Point* make() { return new Point("growth"); }
+};
+using MeloCounter = AppObject<Point, MeloTag>;
+using GrowthCounter = AppObject<Point, GrowthTag>;
 Point& melo();
 Point& growth();
 

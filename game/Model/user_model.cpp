@@ -1,16 +1,16 @@
 #include "Model/user_model.h"
 
 #include "Module/library/library.h"
+#include "Module/library/reader.h"
 #include "Module/main_config/main_config.h"
 #include "Module/network/fnetwork.h"
+#include "Module/object/app_object.h"
 #include "Module/print/print.h"
 #include "eng/device.h"
 
 eng::Json userInfoData = eng::Json::object();
 
 namespace {
-
-bool truthy(const eng::Json& value) { return !value.is_null() && !(value.is_boolean() && !value.get<bool>()); }
 
 bool isTrue(const eng::Json& value) {
     if (value.is_boolean()) return value.get<bool>();
@@ -33,9 +33,28 @@ std::optional<eng::Json> member(const eng::Json& profile, const char* name) {
 
 } // namespace
 
-UserModel& user_model() {
-    static UserModel instance;
-    return instance;
+UserModel& user_model() { return AppObject<UserModel>::get(); }
+
+Reader account() { return Reader(userInfoData); }
+
+namespace {
+// A sign-up or sign-in reply the game can use: JSON, and when it reports success, with a profile map.
+// Anything else is a failed attempt of the request, tried again like a bad status.
+bool usableReply(const eng::HttpResponse& event) {
+    auto reply = replyMap(event.response);
+    if (!reply) return false;
+    return !truthy(reply->value("result", eng::Json())) || reply->value("profile", eng::Json()).is_object();
+}
+} // namespace
+
+void UserModel::signIn(const std::string& path, const eng::Json& fields) {
+    RequestOptions options;
+    options.accept = usableReply;
+    // At start-up nothing goes on without an account: the alert's button tries again.
+    options.afterAlert = [this, path, fields] { signIn(path, fields); };
+    fnetwork().request(
+        g::urlBase + path, "POST", [this](const eng::HttpResponse& event) { handleReply(event); }, fields,
+        std::move(options));
 }
 
 eng::Json UserModel::deviceFields(const char* deviceIdField) const {
@@ -50,10 +69,7 @@ eng::Json UserModel::deviceFields(const char* deviceIdField) const {
     return fields;
 }
 
-void UserModel::register_() {
-    fnetwork().request(g::urlBase + "user/register.php", "POST",
-                       [this](const eng::HttpResponse& event) { handleReply(event); }, deviceFields("__device_id"));
-}
+void UserModel::register_() { signIn("user/register.php", deviceFields("__device_id")); }
 
 void UserModel::init(const std::string& uid, const std::string& token) {
     if (auto cached = readText(g::userInfoDataFile)) {
@@ -68,14 +84,13 @@ void UserModel::init(const std::string& uid, const std::string& token) {
     eng::Json fields = deviceFields("device_id");
     fields["token"] = token;
     fields["uid"] = uid;
-    fnetwork().request(g::urlBase + "user/init.php", "POST",
-                       [this](const eng::HttpResponse& event) { handleReply(event); }, fields);
+    signIn("user/init.php", fields);
 }
 
 void UserModel::handleReply(const eng::HttpResponse& event) {
     if (event.isError) return;
-    auto reply = eng::parseJson(event.response);
-    if (!reply || !reply->is_object() || !truthy(reply->value("result", eng::Json()))) return;
+    auto reply = replyMap(event.response);
+    if (!reply || !truthy(reply->value("result", eng::Json()))) return;
     const eng::Json& profile = reply->value("profile", eng::Json());
     if (!profile.is_object()) {
         print("user_model: a reply without a profile is ignored");

@@ -4,12 +4,15 @@
 // userInfoData, and a usable account is announced with "user_model-initListener".
 #include <string>
 
+#include "Module/library/reader.h"
 #include "Module/object/object.h"
 #include "eng/http.h"
 #include "eng/json.h"
 
 // The account fields the game reads: id, token, item, ads_type, interstitial ...
 extern eng::Json userInfoData;
+// userInfoData read under the one number rule: account().integer("interstitial", 0) ...
+Reader account();
 
 class UserModel : public EventObject {
 public:
@@ -32,6 +35,9 @@ public:
     void handleReply(const eng::HttpResponse& event);
 
 private:
+    // Sends a sign-up or sign-in; a reply that is not JSON, or a success without a profile map,
+    // counts as a failed attempt, and the connection-error alert's button sends it again.
+    void signIn(const std::string& path, const eng::Json& fields);
     eng::Json deviceFields(const char* deviceIdField) const;
 };
 

@@ -3,12 +3,20 @@
 #include "Controller/director.h"
 #include "Module/library/library.h"
 #include "Module/main_config/main_config.h"
+#include "Module/object/app_object.h"
+#include "Plugin/ads/admob.h"
 #include "Plugin/ads/ads.h"
+#include "Plugin/ads/chartboost.h"
+#include "Plugin/ads/marloAds.h"
+#include "Plugin/ads/webviewAds.h"
 #include "Plugin/analytics/analytics.h"
 #include "Plugin/notification/notification.h"
 #include "Plugin/service_settings.h"
 #include "Plugin/share/share.h"
+#include "eng/ad_networks.h"
+#include "eng/analytics.h"
 #include "eng/notifications.h"
+#include "eng/social.h"
 
 namespace {
 const char* const kHiddenWall = "hidden_wall";
@@ -31,10 +39,41 @@ void onHiddenWall(const Event& event) {
 
 namespace services {
 
+void createObjects() {
+    AppObject<AdMob>::create();
+    AppObject<Chartboost>::create();
+    AppObject<WebviewAds>::create();
+    AppObject<MarloAds>::create();
+    AppObject<Ads>::create();
+    AppObject<Notification>::create();
+    AppObject<Analytics>::create();
+    line();
+    AppObject<Share>::create();
+}
+
+void destroyObjects() {
+    AppObject<Share>::destroy();
+    AppObject<Analytics>::destroy();
+    AppObject<Notification>::destroy();
+    AppObject<Ads>::destroy();
+    AppObject<MarloAds>::destroy();
+    AppObject<WebviewAds>::destroy();
+    AppObject<Chartboost>::destroy();
+    AppObject<AdMob>::destroy();
+}
+
+void resetPlatformForTesting() {
+    eng::adStandIn::reset();
+    eng::notificationStandIn::reset();
+    eng::analyticsStandIn::reset();
+    eng::socialStandIn::reset();
+    eng::browserStandIn::reset();
+}
+
 void startAds() {
     Ads& hub = ads();
-    static const Listener hiddenWall = makeListener(onHiddenWall);
-    hub.addEventListener(hiddenWall);
+    // Boot wiring: the listener stays for the life of the hub.
+    hub.addEventListener(onHiddenWall).release();
 
     AdsHubLink link;
     link.show = [](const std::string& slot) { ads().show(slot); };
@@ -62,7 +101,6 @@ void startNotifications() {
 void startAnalyticsAndShare() {
     analytics().init();
     share();
-    line();
 }
 
 } // namespace services

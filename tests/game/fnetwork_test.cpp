@@ -4,6 +4,7 @@
 #include "Module/main_config/main_config.h"
 #include "Module/network/MultipartFormData.h"
 #include "Module/network/fnetwork.h"
+#include "main.h"
 #include "net_support.h"
 #include "test_support.h"
 
@@ -11,7 +12,10 @@ namespace {
 
 class RequestClient : public ::testing::Test {
 protected:
-    void SetUp() override { useHeadlessClock(); }
+    void SetUp() override {
+        useHeadlessClock();
+        game::resetForTesting();
+    }
     void TearDown() override {
         client.cancelAll();
         fnetwork().cancelAll();
@@ -21,7 +25,7 @@ protected:
     }
     TempFolders folders;
     int giveUps = 0;
-    FNetwork client{[this] { ++giveUps; }};
+    FNetwork client{[this](std::function<void()>) { ++giveUps; }};
 };
 
 struct Calls {
@@ -158,12 +162,12 @@ TEST_F(RequestClient, ForcedLogoutWinsOverRemotePopup) {
     });
     int logouts = 0;
     auto onLogout = makeListener([&](const Event& e) { logouts += e.name == "user_model-logout"; });
-    user_model().addEventListener(onLogout);
+    Subscription listening = user_model().addEventListener(onLogout);
     Calls calls;
     client.request(server.base() + "x", "POST", recorder(calls), {{"uid", 1}});
     runFrames(5000, [&] { return calls.count > 0; });
     runFrames(2000);
-    user_model().removeEventListener(onLogout);
+    listening.reset();
     EXPECT_EQ(calls.count, 1);
     EXPECT_EQ(logouts, 1);
     EXPECT_EQ(server.count("/side/bloomreap/popup/description.php"), 0u);
@@ -178,7 +182,7 @@ TEST_F(RequestClient, RemotePopupIsFetchedAfterTheListener) {
     });
     int logouts = 0;
     auto onLogout = makeListener([&](const Event&) { ++logouts; });
-    user_model().addEventListener(onLogout);
+    Subscription listening = user_model().addEventListener(onLogout);
     Calls calls;
     client.request(
         server.base() + "x", "POST",
@@ -188,7 +192,7 @@ TEST_F(RequestClient, RemotePopupIsFetchedAfterTheListener) {
         },
         {{"uid", 1}});
     runFrames(5000, [&] { return server.count("/side/bloomreap/popup/description.php") > 0; });
-    user_model().removeEventListener(onLogout);
+    listening.reset();
     EXPECT_EQ(calls.count, 1);
     EXPECT_EQ(logouts, 0);
     auto requests = server.requests();

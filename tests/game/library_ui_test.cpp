@@ -53,15 +53,15 @@ size_t countOnStage(const std::string& name) {
 
 TEST_F(Screen, LoadingLayerShowsOnceAndLetsTapsThrough) {
     showModal();
-    auto first = g::loadingModalGroup;
+    auto first = g::loadingModalGroup.lock();
     showModal();
     ASSERT_TRUE(first);
-    EXPECT_EQ(g::loadingModalGroup, first);
+    EXPECT_EQ(g::loadingModalGroup.lock(), first);
     size_t layers = 0;
     for (auto& child : eng::stage()->children()) layers += child == first;
     EXPECT_EQ(layers, 1u);
-    ASSERT_TRUE(g::spinner);
-    EXPECT_TRUE(g::spinner->isRunning());
+    ASSERT_TRUE(g::spinner.lock());
+    EXPECT_TRUE(g::spinner.lock()->isRunning());
     EXPECT_EQ(eng::driver().findByText("读取中。。。").size(), 1u);
 
     runFrames(400);
@@ -77,10 +77,11 @@ TEST_F(Screen, LoadingLayerShowsOnceAndLetsTapsThrough) {
 
     hideModal();
     showModal();  // while the fade runs: nothing new
-    EXPECT_EQ(g::loadingModalGroup, first);
+    EXPECT_EQ(g::loadingModalGroup.lock(), first);
     runFrames(400);
-    EXPECT_FALSE(g::loadingModalGroup);
-    EXPECT_FALSE(g::spinner);
+    EXPECT_FALSE(g::loadingModalGroup.lock());
+    EXPECT_FALSE(g::spinner.lock());
+    EXPECT_FALSE(isModalShown());
     EXPECT_TRUE(first->isRemoved());
     EXPECT_TRUE(eng::driver().findByText("读取中。。。").empty());
     hideModal();  // not shown: nothing happens
@@ -225,7 +226,7 @@ TEST_F(Screen, LaunchPictureFitsTheScreen) {
         EXPECT_FLOAT_EQ(image->x, 0);
         eng::stage()->insert(group);
         start_view().destroy();
-        EXPECT_FALSE(start_view().group);
+        EXPECT_FALSE(start_view().group());
         runFrames(300);
         EXPECT_TRUE(group->isRemoved());
     }

@@ -28,9 +28,9 @@ TEST(PlayerInfo, FirstStartWritesExactlyTheDefaults) {
         ++reloads;
         EXPECT_EQ(e["data"], playerInfoData);
     });
-    playerInfo().addEventListener(listener);
+    Subscription listening = playerInfo().addEventListener(listener);
     playerInfo().init();
-    playerInfo().removeEventListener(listener);
+    listening.reset();
 
     eng::Json expected = {{"beganTime", 0}, {"rank", 0},        {"melo", 0},         {"growth", 0},
                           {"potion", 20},   {"potionLimit", 20}, {"feverTime", 0},    {"feverShare", 0},
@@ -80,7 +80,7 @@ TEST(PlayerInfo, SetWritesAtOnceAndUnknownKeysDoNotSurviveALoad) {
     playerInfo().init();
     int reloads = 0;
     auto listener = makeListener([&](const Event&) { ++reloads; });
-    playerInfo().addEventListener(listener);
+    Subscription listening = playerInfo().addEventListener(listener);
 
     playerInfo().set("growth", 0);
     EXPECT_EQ(fileContent()["growth"], 0);
@@ -95,7 +95,6 @@ TEST(PlayerInfo, SetWritesAtOnceAndUnknownKeysDoNotSurviveALoad) {
     playerInfo().save();
     EXPECT_EQ(fileContent()["melo"], 5);
     EXPECT_EQ(reloads, 3);
-    playerInfo().removeEventListener(listener);
 
     // Next start: the unknown key is gone.
     playerInfoData = eng::Json::object();

@@ -57,7 +57,6 @@ protected:
         eng::transitions().cancelAll();
         eng::nativeUi().resetForTesting();
         eng::stage()->removeAll();
-        start_view().group.reset();
         eng::clock().useReal();
     }
     void boot() {
@@ -85,7 +84,7 @@ TEST_F(StartScene, FirstStartRegistersAndMovesOnWithoutParameters) {
     EXPECT_TRUE(gArrivals.params.is_null());
     EXPECT_EQ(eng::scenes().currentName(), "screen");
     // The launch picture fades out with the start scene, and the start scene no longer listens.
-    EXPECT_FALSE(start_view().group);
+    EXPECT_FALSE(start_view().group());
     EXPECT_TRUE(eng::driver().findByImage("Default-568h@2x.png").empty());
     EXPECT_TRUE(user_model().listnersTable().empty());
 }

@@ -28,10 +28,10 @@ protected:
         g::device_id = "dev-1";
         g::isTested = false;
         userInfoData = eng::Json::object();
-        user_model().addEventListener(recorder);
+        recording = user_model().addEventListener(recorder);
     }
     void TearDown() override {
-        user_model().removeEventListener(recorder);
+        recording.reset();
         fnetwork().cancelAll();
         eng::http().cancelAll();
         eng::timers().cancelAll();
@@ -57,6 +57,7 @@ protected:
     }};
     std::vector<Event> events;
     Listener recorder = makeListener([this](const Event& e) { events.push_back(e); });
+    Subscription recording;
 };
 
 } // namespace

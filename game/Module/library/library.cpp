@@ -111,24 +111,6 @@ std::optional<std::string> url_encode(const std::optional<std::string>& text) {
 
 eng::Json deepcopy(const eng::Json& value) { return value; }
 
-// A number from a JSON number or a numeric text ("5", " 12 ", "0x10", "2.5"); nothing otherwise.
-std::optional<eng::Json> toNumber(const eng::Json& value) {
-    if (value.is_number()) return value;
-    if (!value.is_string()) return std::nullopt;
-    const std::string& text = value.get_ref<const std::string&>();
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    double number = std::strtod(begin, &end);
-    if (end == begin || !std::isfinite(number)) return std::nullopt;
-    // strtod also reads "inf" and "nan"; neither a decimal nor a hexadecimal number has an "n".
-    for (const char* p = begin; p != end; ++p)
-        if (std::tolower(static_cast<unsigned char>(*p)) == 'n') return std::nullopt;
-    while (*end && std::isspace(static_cast<unsigned char>(*end))) ++end;
-    if (*end) return std::nullopt;
-    if (number == std::floor(number) && std::fabs(number) < 9e15) return eng::Json(static_cast<int64_t>(number));
-    return eng::Json(number);
-}
-
 namespace {
 LibraryAdsLink& adsLink() {
     static LibraryAdsLink link;

@@ -18,8 +18,9 @@ class Spinner;
 
 namespace g {
 // The loading layer's two slots (`__loadingModalGroup`, `__spinner`); empty while it is hidden.
-extern std::shared_ptr<eng::Group> loadingModalGroup;
-extern std::shared_ptr<eng::Spinner> spinner;
+// The stage owns the layer; these only refer to it.
+extern std::weak_ptr<eng::Group> loadingModalGroup;
+extern std::weak_ptr<eng::Spinner> spinner;
 } // namespace g
 
 // Consumes a tap or touch so nothing beneath reacts.
@@ -43,9 +44,6 @@ void deleteDocument(std::string_view docName, std::string_view folderName = {});
 std::string changeSeconds(double seconds);
 std::optional<std::string> url_encode(const std::optional<std::string>& text);
 eng::Json deepcopy(const eng::Json& value);
-// A saved or received value as a number: a JSON number, or a text that is one ("5", " 12 ",
-// "0x10", "2.5"); nothing otherwise. Whole numbers come back as integers.
-std::optional<eng::Json> toNumber(const eng::Json& value);
 
 // Makes sure the file of an "http://" URL is in the folder, then calls onReady.
 void checkDownload(const std::string& url, std::function<void()> onReady,
@@ -54,10 +52,9 @@ void checkDownload(const std::string& url, std::function<void()> onReady,
 // The loading layer: a spinner panel that does not block taps.
 void showModal();
 void hideModal();
+// True while the layer is on the stage (a layer removed with everything else counts as hidden).
 bool isModalShown();
 
-// Fetches a popup description from the URL and shows it once every element is ready.
-void showRemotePopup(const eng::Json& url);
 // Asks the ads hub to show the named slot.
 void showRemoteAds(const eng::Json& slot);
 // What the library needs of the ads hub (the hub sits above the library, so boot connects it):

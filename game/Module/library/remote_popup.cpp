@@ -5,6 +5,7 @@
 #include "Model/user_model.h"
 #include "Module/ksutil/ksutil.h"
 #include "Module/library/library.h"
+#include "Module/library/reader.h"
 #include "Module/library/tween.h"
 #include "Module/main_config/main_config.h"
 #include "Module/network/fnetwork.h"
@@ -28,22 +29,8 @@ std::vector<std::shared_ptr<ResourceManeger>>& openPopups() {
     return popups;
 }
 
-FNetwork& popupNetwork() {
-    static FNetwork client;
-    return client;
-}
-
 float number(const eng::Json& settings, const char* key, float fallback) {
-    auto it = settings.find(key);
-    if (it == settings.end()) return fallback;
-    if (it->is_number()) return it->get<float>();
-    if (it->is_string()) {
-        try {
-            return std::stof(it->get<std::string>());
-        } catch (...) {
-        }
-    }
-    return fallback;
+    return static_cast<float>(Reader(settings).number(key, fallback));
 }
 
 std::string text(const eng::Json& settings, const char* key, const std::string& fallback = {}) {
@@ -68,17 +55,9 @@ PopupImageSource popupImageSource(const std::string& image) {
 }
 
 void networkRequest2(const std::string& url, const eng::Json& fields) {
-    popupNetwork().send(url, "POST", fields, [](const eng::HttpResponse& event) {
+    fnetwork().send(url, "POST", fields, [](const eng::HttpResponse& event) {
         ResourceManeger::build(event.response);
-        auto reply = eng::parseJson(event.response);
-        if (!reply || !reply->is_object()) return;
-        auto truthy = [](const eng::Json& v) { return !v.is_null() && v != false; };
-        if (truthy(reply->value("forced_logout", eng::Json()))) {
-            user_model().logout();
-            return;
-        }
-        if (reply->contains("remote_popup")) showRemotePopup((*reply)["remote_popup"]);
-        if (reply->value("reason", eng::Json()) == "invalid token") user_model().invalidToken();
+        checkReply(event.response, kPopupReplyChecks);
     });
 }
 

@@ -10,6 +10,9 @@
 #include "eng/json.h"
 #include "eng/web_view.h"
 
+// Fetches a popup description from the URL (a text) and shows it once every element is ready.
+void showRemotePopup(const eng::Json& url);
+
 // The library's second request routine: retries like the request client and, on a 200 reply,
 // builds the popup from the reply before the usual reply checks.
 void networkRequest2(const std::string& url, const eng::Json& fields);

@@ -24,11 +24,6 @@ extern std::string urlBase;           // the game server's base address, ending 
 extern const char* const ImgDir;
 extern const char* const AudioDir;
 extern const char* const JsonDir;
-extern const char* const ContDir;
-extern const char* const ViewDir;
-extern const char* const ModelDir;
-extern const char* const ModDir;
-extern const char* const PluginDir;
 
 extern bool isDebug;       // `__isDebug`: debug output on
 extern bool isTested;      // `__isTested`: test mode, the server can switch it on
@@ -46,4 +41,3 @@ extern const char* const defaultUrlBase;
 // then the debug output, the library, the request client and the event-object factory.
 // Later calls do nothing.
 void loadMainConfig();
-void resetMainConfigForTesting();

@@ -1,6 +1,7 @@
 #include "Plugin/ads/admob.h"
 
 #include "Module/library/library.h"
+#include "Module/object/app_object.h"
 #include "Module/print/print.h"
 
 namespace {
@@ -23,7 +24,7 @@ std::string AdMob::kindOf(const std::string& slot) {
 
 void AdMob::init(const std::string& appId, const eng::Json& slots) {
     slots_ = slots.is_object() ? slots : eng::Json::object();
-    eng::bannerAdNetwork().init(kProvider, appId, [this](const eng::AdEvent& event) { onNetworkEvent(event); });
+    eng::bannerAdNetwork().init(kProvider, appId, life_.guard([this](const eng::AdEvent& event) { onNetworkEvent(event); }));
     initialized_ = true;
 }
 
@@ -82,15 +83,4 @@ void AdMob::onNetworkEvent(const eng::AdEvent& network) {
     dispatchEvent(Event(network.name, network.fields));
 }
 
-void AdMob::resetForTesting() {
-    initialized_ = false;
-    slots_ = eng::Json::object();
-    lastSlot_.clear();
-    lastOptions_ = eng::Json::object();
-    pendingShow_ = false;
-}
-
-AdMob& admob() {
-    static AdMob instance;
-    return instance;
-}
+AdMob& admob() { return AppObject<AdMob>::get(); }

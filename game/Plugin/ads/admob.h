@@ -4,6 +4,7 @@
 // next advert as soon as one is shown. Every network event is passed on to the hub.
 #include <string>
 
+#include "Module/object/lifetime.h"
 #include "Module/object/object.h"
 #include "eng/ad_networks.h"
 #include "eng/json.h"
@@ -21,12 +22,12 @@ public:
     bool isPendingShow() const { return pendingShow_; }
     // "banner" for "header" and "footer", "interstitial" for itself, nothing else.
     static std::string kindOf(const std::string& slot);
-    void resetForTesting();
 
 private:
     bool check(const std::string& slot) const;
     void onNetworkEvent(const eng::AdEvent& event);
 
+    Lifetime life_;  // the network calls back only while the adapter exists
     bool initialized_ = false;
     eng::Json slots_ = eng::Json::object();
     std::string lastSlot_;

@@ -1,8 +1,9 @@
 #include "Plugin/ads/ads.h"
 
-#include "Module/library/library.h"
+#include "Module/library/reader.h"
 #include "Module/main_config/main_config.h"
 #include "Module/network/fnetwork.h"
+#include "Module/object/app_object.h"
 #include "Module/print/print.h"
 #include "Plugin/ads/admob.h"
 #include "Plugin/ads/chartboost.h"
@@ -24,12 +25,6 @@ eng::Json defaultServices() {
                      {"wall", "applipromotion"}};
 }
 
-int numberOr(const eng::Json& reply, const char* key, int fallback) {
-    if (!reply.contains(key)) return fallback;
-    auto n = toNumber(reply[key]);
-    return n ? static_cast<int>(n->get<double>()) : fallback;
-}
-
 std::string textOf(const eng::Json& entry, const char* key) {
     if (!entry.contains(key)) return {};
     const eng::Json& v = entry[key];
@@ -37,25 +32,16 @@ std::string textOf(const eng::Json& entry, const char* key) {
     if (v.is_number()) return v.dump();
     return {};
 }
-
-bool flag(const eng::Json& v) {
-    if (v.is_boolean()) return v.get<bool>();
-    if (v.is_number()) return v.get<double>() != 0;
-    if (v.is_string()) return !v.get_ref<const std::string&>().empty();
-    return !v.is_null();
-}
 } // namespace
 
 Ads::Ads() {
     option_ = eng::Json{{"service", defaultServices()}};
-    adapterListener_ = makeListener([this](const Event& event) { onAdapterEvent(event); });
-    admob().addEventListener(adapterListener_);
-    chartboost().addEventListener(adapterListener_);
-    webviewAds().addEventListener(adapterListener_);
-    marloAds().addEventListener(adapterListener_);
+    Listener adapterListener = makeListener([this](const Event& event) { onAdapterEvent(event); });
+    life_.listen(admob(), adapterListener);
+    life_.listen(chartboost(), adapterListener);
+    life_.listen(webviewAds(), adapterListener);
+    life_.listen(marloAds(), adapterListener);
 }
-
-Ads::~Ads() = default;
 
 void Ads::init() {
     eng::Json fields{{"platform", eng::device().platformName()},
@@ -64,7 +50,8 @@ void Ads::init() {
                      {"ver", 1},
                      {"login_num", eng::random().range(1, 100)}};
     fnetwork().request(g::urlBase + kConfigPath, "POST",
-                       [](const eng::HttpResponse& reply) { ads().handleConfiguration(reply.response); }, fields);
+                       life_.guard([this](const eng::HttpResponse& reply) { handleConfiguration(reply.response); }),
+                       fields);
 }
 
 std::string Ads::serviceOf(const std::string& slot) const {
@@ -74,9 +61,10 @@ std::string Ads::serviceOf(const std::string& slot) const {
 }
 
 void Ads::handleConfiguration(const std::string& body) {
-    auto parsed = eng::parseJson(body);
-    eng::Json reply = parsed && parsed->is_object() ? *parsed : eng::Json::object();
-    if (!parsed || !parsed->is_object()) print("ads: the configuration reply is not a JSON map; defaults stay");
+    auto parsed = replyMap(body);
+    if (!parsed) print("ads: the configuration reply is not a JSON map; defaults stay");
+    eng::Json reply = parsed.value_or(eng::Json::object());
+    Reader fields(reply);
 
     eng::Json housePages = eng::Json::object(), webPages = eng::Json::object(), admobSlots = eng::Json::object();
     eng::Json& services = option_["service"];
@@ -97,13 +85,12 @@ void Ads::handleConfiguration(const std::string& body) {
             }
         }
     }
-    ads_stage_ = numberOr(reply, "ads_stage", 0);
-    interstitial_stage_ = numberOr(reply, "interstitial_stage", 0);
-    switch_ = reply.contains("ads_switch") && reply["ads_switch"].is_string() ? reply["ads_switch"].get<std::string>()
-                                                                              : "banner";
-    hidden_wall_ = reply.contains(kHiddenWall) ? flag(reply[kHiddenWall]) : true;
+    ads_stage_ = static_cast<int>(fields.integer("ads_stage", 0));
+    interstitial_stage_ = static_cast<int>(fields.integer("interstitial_stage", 0));
+    switch_ = fields.text("ads_switch", "banner");
+    hidden_wall_ = fields.has(kHiddenWall) ? fields.truthy(kHiddenWall) : true;
 
-    eng::Json event{{"result", reply.contains(kHiddenWall) ? flag(reply[kHiddenWall]) : false}};
+    eng::Json event{{"result", fields.truthy(kHiddenWall)}};
     if (reply.contains("share")) event["share"] = reply["share"];
     dispatchEvent(Event(kHiddenWall, event));
 
@@ -133,9 +120,7 @@ void Ads::show(const std::string& slot, const eng::Json& options) {
         ++p.attempts;
         if (p.attempts < kMaxAttempts) {
             eng::timers().cancel(p.retry);
-            p.retry = eng::timers().performWithDelay(kRetryMs, [this, slot, opts](const eng::TimerEvent&) {
-                show(slot, opts);
-            });
+            p.retry = life_.after(kRetryMs, [this, slot, opts] { show(slot, opts); });
         } else {
             eng::timers().cancel(p.retry);
             p.gaveUp = true;
@@ -156,9 +141,7 @@ void Ads::route(const std::string& slot, const eng::Json& options) {
     } else if (service == "admob") {
         admob().show(slot, options);
     } else if (service == "marlo") {
-        eng::timers().performWithDelay(kHouseDelayMs, [slot, options](const eng::TimerEvent&) {
-            marloAds().show(slot, options);
-        });
+        life_.after(kHouseDelayMs, [slot, options] { marloAds().show(slot, options); });
     } else {
         print("ads: no service for the slot", slot);
     }
@@ -221,10 +204,10 @@ void Ads::display(const std::string& skip) {
 }
 
 void Ads::onAdapterEvent(const Event& event) {
-    if (event.name == "adsRequest" && !flag(event["isError"]) && event["phase"] == "shown" &&
+    if (event.name == "adsRequest" && !truthy(event["isError"]) && event["phase"] == "shown" &&
         eng::device().platformName() == "iPhone OS") {
         hide(kInterstitial);
-        eng::timers().performWithDelay(kRedisplayMs, [this](const eng::TimerEvent&) { display(kInterstitial); });
+        life_.after(kRedisplayMs, [this] { display(kInterstitial); });
     }
     if (event["type"] == "marloAds") {
         std::string kind = event.name;
@@ -238,24 +221,4 @@ void Ads::onAdapterEvent(const Event& event) {
     dispatchEvent(event);
 }
 
-void Ads::resetForTesting() {
-    for (auto& [slot, p] : pending_) eng::timers().cancel(p.retry);
-    pending_.clear();
-    initialized_ = false;
-    option_ = eng::Json{{"service", defaultServices()}};
-    showing_ads_ = eng::Json::object();
-    hidden_ = eng::Json::object();
-    ads_stage_ = interstitial_stage_ = 0;
-    switch_ = "banner";
-    hidden_wall_ = true;
-    admobAppId_.clear();
-    admob().resetForTesting();
-    chartboost().resetForTesting();
-    webviewAds().resetForTesting();
-    marloAds().resetForTesting();
-}
-
-Ads& ads() {
-    static Ads instance;
-    return instance;
-}
+Ads& ads() { return AppObject<Ads>::get(); }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "Module/object/lifetime.h"
 #include "Module/object/object.h"
 #include "eng/json.h"
 #include "eng/timers.h"
@@ -20,7 +21,6 @@ public:
     static constexpr int64_t kRedisplayMs = 500;
 
     Ads();
-    ~Ads() override;
 
     // Sends the configuration request ("ads/init.php"); the reply configures the adapters.
     void init();
@@ -55,7 +55,6 @@ public:
 
     // Handles a configuration reply body (the request's listener calls it; tests may too).
     void handleConfiguration(const std::string& body);
-    void resetForTesting();
 
 private:
     struct Pending {
@@ -77,7 +76,7 @@ private:
     std::string switch_ = "banner";
     bool hidden_wall_ = true;
     std::string admobAppId_;
-    Listener adapterListener_;
+    Lifetime life_;  // adapter subscriptions, retry and delay timers
 };
 
 // The app-wide ads hub.

@@ -1,5 +1,6 @@
 #include "Plugin/ads/chartboost.h"
 
+#include "Module/object/app_object.h"
 #include "Module/print/print.h"
 
 namespace {
@@ -24,7 +25,7 @@ void Chartboost::init(const eng::Json& credentials) {
     appId_ = credential(credentials, "chartboost_appID");
     appSignature_ = credential(credentials, "chartboost_appSignature");
     // The plug-in and its session both start with the same two values.
-    eng::videoAdNetwork().start(appId_, appSignature_, [this](const eng::AdEvent& event) { onNetworkEvent(event); });
+    eng::videoAdNetwork().start(appId_, appSignature_, life_.guard([this](const eng::AdEvent& event) { onNetworkEvent(event); }));
     initialized_ = true;
 }
 
@@ -61,13 +62,4 @@ void Chartboost::onNetworkEvent(const eng::AdEvent& network) {
     dispatchEvent(Event(network.name, network.fields));
 }
 
-void Chartboost::resetForTesting() {
-    initialized_ = false;
-    appId_.clear();
-    appSignature_.clear();
-}
-
-Chartboost& chartboost() {
-    static Chartboost instance;
-    return instance;
-}
+Chartboost& chartboost() { return AppObject<Chartboost>::get(); }

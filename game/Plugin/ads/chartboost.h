@@ -4,6 +4,7 @@
 // after the network's response ("cached", "didDisplay", "reward", "closed", "failed" ...).
 #include <string>
 
+#include "Module/object/lifetime.h"
 #include "Module/object/object.h"
 #include "eng/ad_networks.h"
 #include "eng/json.h"
@@ -21,12 +22,12 @@ public:
     static std::string kindOf(const std::string& slot);
     const std::string& appId() const { return appId_; }
     const std::string& appSignature() const { return appSignature_; }
-    void resetForTesting();
 
 private:
     std::string checkedKind(const std::string& slot) const;
     void onNetworkEvent(const eng::AdEvent& event);
 
+    Lifetime life_;  // the network calls back only while the adapter exists
     bool initialized_ = false;
     std::string appId_, appSignature_;
 };

@@ -2,6 +2,7 @@
 
 #include "Module/btn/btn.h"
 #include "Module/main_config/main_config.h"
+#include "Module/object/app_object.h"
 #include "Module/print/print.h"
 #include "eng/device.h"
 #include "eng/image_object.h"
@@ -279,16 +280,4 @@ bool MarloAds::removeInterstitial() {
     return true;
 }
 
-void MarloAds::resetForTesting() {
-    for (auto* weak : {&affiliateGroup_, &interstitialGroup_})
-        if (auto g = weak->lock()) g->removeSelf();
-    if (auto w = wall_.lock()) w->removeSelf();
-    pages_ = eng::Json::object();
-    is_shown_interstitial_ = false;
-    interstitialOverrides_ = eng::Json::object();
-}
-
-MarloAds& marloAds() {
-    static MarloAds instance;
-    return instance;
-}
+MarloAds& marloAds() { return AppObject<MarloAds>::get(); }

@@ -35,7 +35,6 @@ public:
     std::shared_ptr<eng::WebView> interstitialView() const { return interstitialWeb_.lock(); }
     std::shared_ptr<eng::Group> interstitialGroup() const { return interstitialGroup_.lock(); }
     std::shared_ptr<eng::Group> affiliateGroup() const { return affiliateGroup_.lock(); }
-    void resetForTesting();
 
 private:
     void showWall(const eng::Json& options);

@@ -3,6 +3,7 @@
 #include "Module/ksutil/ksutil.h"
 #include "Module/library/library.h"
 #include "Module/main_config/main_config.h"
+#include "Module/object/app_object.h"
 #include "Module/print/print.h"
 
 #include <cstring>
@@ -74,7 +75,11 @@ WebviewAds::WebviewAds() {
     });
 }
 
-WebviewAds::~WebviewAds() = default;
+WebviewAds::~WebviewAds() {
+    eng::appEvents().removeListener(appListener_);
+    for (auto& [slot, weak] : views_)
+        if (auto v = weak.lock()) v->removeSelf();
+}
 
 void WebviewAds::init(const eng::Json& pages) { pages_ = pages.is_object() ? pages : eng::Json::object(); }
 
@@ -144,7 +149,7 @@ bool WebviewAds::onRequest(const std::string& slot, const eng::WebViewEvent& e) 
         wallToggle_ = false;
         // A fresh advert takes the tapped one's place, once this request is done with.
         eng::Json stored = option_.value(slot, eng::Json::object());
-        eng::timers().performWithDelay(0, [this, slot, stored](const eng::TimerEvent&) { show(slot, stored); });
+        life_.after(0, [this, slot, stored] { show(slot, stored); });
         return false;
     }
     return true;
@@ -202,16 +207,4 @@ void WebviewAds::endedRewardedVideo(const std::string& url) {
     }
 }
 
-void WebviewAds::resetForTesting() {
-    for (auto& [slot, weak] : views_)
-        if (auto v = weak.lock()) v->removeSelf();
-    views_.clear();
-    pages_ = eng::Json::object();
-    option_ = eng::Json::object();
-    wallToggle_ = false;
-}
-
-WebviewAds& webviewAds() {
-    static WebviewAds instance;
-    return instance;
-}
+WebviewAds& webviewAds() { return AppObject<WebviewAds>::get(); }

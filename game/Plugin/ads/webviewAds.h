@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "Module/object/lifetime.h"
 #include "Module/object/object.h"
 #include "eng/json.h"
 #include "eng/web_view.h"
@@ -34,7 +35,6 @@ public:
     const eng::Json& pages() const { return pages_; }
     const eng::Json& option() const { return option_; }
     std::shared_ptr<eng::WebView> viewOf(const std::string& slot) const;
-    void resetForTesting();
 
 private:
     // The link handler of every web view: false refuses the request.
@@ -46,6 +46,7 @@ private:
     std::map<std::string, std::weak_ptr<eng::WebView>> views_;
     bool wallToggle_ = false;
     int appListener_ = 0;
+    Lifetime life_;
 };
 
 WebviewAds& webviewAds();

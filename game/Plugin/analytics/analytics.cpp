@@ -1,5 +1,6 @@
 #include "Plugin/analytics/analytics.h"
 
+#include "Module/object/app_object.h"
 #include "Plugin/service_settings.h"
 #include "eng/analytics.h"
 #include "eng/device.h"
@@ -19,7 +20,4 @@ void Analytics::logEvent(const std::string& name, const eng::Json& params) {
     eng::analyticsService().logEvent(name, params.is_object() ? params : eng::Json::object());
 }
 
-Analytics& analytics() {
-    static Analytics instance;
-    return instance;
-}
+Analytics& analytics() { return AppObject<Analytics>::get(); }

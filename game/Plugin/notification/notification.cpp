@@ -4,7 +4,9 @@
 
 #include "Model/user_model.h"
 #include "Module/library/library.h"
+#include "Module/library/reader.h"
 #include "Module/main_config/main_config.h"
+#include "Module/object/app_object.h"
 #include "Module/network/fnetwork.h"
 #include "Module/ksutil/ksutil.h"
 #include "Module/print/print.h"
@@ -43,15 +45,6 @@ eng::Json utcRecord(int64_t epochSeconds) {
                      {"wday", tm.tm_wday + 1},    {"yday", tm.tm_yday + 1},  {"isdst", tm.tm_isdst > 0}};
 }
 
-// A flag of a reply: anything but absent, null, false, 0 and the empty text.
-bool isSet(const eng::Json& value) {
-    if (value.is_null()) return false;
-    if (value.is_boolean()) return value.get<bool>();
-    if (value.is_number()) return value.get<double>() != 0;
-    if (value.is_string()) return !value.get_ref<const std::string&>().empty();
-    return true;
-}
-
 std::optional<std::string> text(const eng::Json& value) {
     if (value.is_string()) return value.get<std::string>();
     if (value.is_number()) return value.dump();
@@ -74,7 +67,7 @@ void Notification::init(const eng::Json& settings) {
     if (userInfoData.is_object() && userInfoData.contains("id") && !userInfoData["id"].is_null())
         fields["user_id"] = userInfoData["id"];
     fnetwork().request(g::urlBase + kRegisterPath, "POST",
-                       [](const eng::HttpResponse& reply) { notification().handleRegistration(reply.response); },
+                       life_.guard([this](const eng::HttpResponse& reply) { handleRegistration(reply.response); }),
                        fields);
     // 3. The folder of the plug-in.
     if (!existsDirectory(kFolder)) createDirectory(kFolder);
@@ -86,9 +79,9 @@ void Notification::init(const eng::Json& settings) {
     if (!number.is_string()) fatal(kNumberNotText);
     // 5. The push service, with the handler for opened messages.
     eng::pushService().start(key.is_string() ? key.get<std::string>() : key.dump(), number.get<std::string>(),
-                             [](const std::string& message, const eng::Json& data) {
-                                 notification().onOpened(message, data);
-                             });
+                             life_.guard([this](const std::string& message, const eng::Json& data) {
+                                 onOpened(message, data);
+                             }));
     eng::localNotifications().setListener([](const eng::LocalNotification& n) {
         ksprint("notification received: " + n.data.dump());
     });
@@ -96,8 +89,8 @@ void Notification::init(const eng::Json& settings) {
 }
 
 void Notification::handleRegistration(const std::string& body) {
-    auto parsed = eng::parseJson(body);
-    if (!parsed || !parsed->is_object()) return;
+    auto parsed = replyMap(body);
+    if (!parsed) return;
     const eng::Json& reply = *parsed;
     if (reply.contains("id") && !reply["id"].is_null()) {
         if (auto id = text(reply["id"])) id_ = *id;
@@ -113,7 +106,7 @@ void Notification::handleRegistration(const std::string& body) {
         }
         writeText(kInfoFile, reply.dump());
     }
-    if (reply.contains("recovery") && isSet(reply["recovery"])) is_recovery_push_ = true;
+    if (reply.contains("recovery") && truthy(reply["recovery"])) is_recovery_push_ = true;
     if (reply.contains("alert") && reply["alert"].is_object()) alert_ = reply["alert"];
 }
 
@@ -148,6 +141,9 @@ int Notification::remove(const std::optional<std::string>& name) {
     return 0;
 }
 
+// Scheduled reminders stay with the platform; only this run's bookkeeping goes.
+Notification::~Notification() { eng::localNotifications().setListener({}); }
+
 bool Notification::registerForPushNotifications() { return eng::pushService().registerForPushNotifications(); }
 
 void Notification::onOpened(const std::string& message, const eng::Json& data) {
@@ -160,16 +156,4 @@ void Notification::onOpened(const std::string& message, const eng::Json& data) {
     }
 }
 
-void Notification::resetForTesting() {
-    for (auto& [name, id] : notify_log_) eng::localNotifications().cancel(id);
-    notify_log_.clear();
-    id_.reset();
-    is_initialized_ = false;
-    is_recovery_push_ = false;
-    alert_ = eng::Json::object();
-}
-
-Notification& notification() {
-    static Notification instance;
-    return instance;
-}
+Notification& notification() { return AppObject<Notification>::get(); }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "Module/object/lifetime.h"
 #include "Module/object/object.h"
 #include "eng/json.h"
 
@@ -35,7 +36,7 @@ public:
     void handleRegistration(const std::string& body);
     // Shows the alert for an opened push message.
     void onOpened(const std::string& message, const eng::Json& additionalData);
-    void resetForTesting();
+    ~Notification() override;
 
 private:
     std::string textFor(const std::string& name) const;
@@ -45,6 +46,7 @@ private:
     bool is_recovery_push_ = false;
     std::map<std::string, uint64_t> notify_log_;
     eng::Json alert_ = eng::Json::object();
+    Lifetime life_;
 };
 
 Notification& notification();

@@ -4,7 +4,9 @@
 
 #include "Controller/playerInfo.h"
 #include "Module/library/library.h"
+#include "Module/library/reader.h"
 #include "Module/main_config/main_config.h"
+#include "Module/object/app_object.h"
 #include "Plugin/analytics/analytics.h"
 #include "eng/app_events.h"
 #include "eng/clock.h"
@@ -34,13 +36,7 @@ const char* const kPlainMessage = "请选择分享的SNS                  ";
 
 bool isAndroid() { return eng::device().platformName() == "Android"; }
 
-bool isSet(const eng::Json& options, const char* key) {
-    if (!options.is_object() || !options.contains(key)) return false;
-    const eng::Json& v = options[key];
-    if (v.is_boolean()) return v.get<bool>();
-    if (v.is_number()) return v.get<double>() != 0;
-    return !v.is_null();
-}
+bool isSet(const eng::Json& options, const char* key) { return Reader(options).truthy(key); }
 
 std::string textOf(const eng::Json& options, const char* key) {
     if (!options.is_object() || !options.contains(key)) return {};
@@ -79,13 +75,12 @@ Event popupResult(const std::string& action) {
 } // namespace
 
 Share::Share() {
-    lineListener_ = makeListener([this](const Event&) {
+    life_.listen(::line(), [this](const Event&) {
         if (listener_) listener_(popupResult("sent"));
     });
-    ::line().addEventListener(lineListener_);
 }
 
-Share::~Share() = default;
+Share::~Share() { stopWatching(); }
 
 const std::string& Share::default_service() const {
     static const std::string twitter = "twitter", sheet = "share";
@@ -100,9 +95,9 @@ eng::Json Share::prepareMessage(const eng::Json& options) const {
             if (comment.is_string()) {
                 prepared["message"] = comment;
             } else if (comment.is_array() && !comment.empty()) {
-                if (auto stage = toNumber(prepared.value("stage", eng::Json()))) {
+                if (auto stage = Reader(prepared).integer("stage")) {
                     // Positions count from 1, as the server's lists are written.
-                    int64_t position = stage->is_number_integer() ? stage->get<int64_t>() : 0;
+                    int64_t position = *stage;
                     if (position >= 1 && position <= static_cast<int64_t>(comment.size()) &&
                         comment[position - 1].is_string())
                         prepared["message"] = comment[position - 1];
@@ -212,11 +207,11 @@ void Share::watchAppEvents() {
             std::optional<int64_t> since = suspendedAt_;
             suspendedAt_.reset();
             if (since && eng::clock().epochMillis() - *since > kLineFinishSeconds * 1000) finishLine();
-            stopTimer_ = eng::timers().performWithDelay(kStopWatchingMs, [this](const eng::TimerEvent&) { stopWatching(); });
+            stopTimer_ = life_.after(kStopWatchingMs, [this] { stopWatching(); });
             break;
         }
         case eng::AppEvent::Type::Exit:
-            stopTimer_ = eng::timers().performWithDelay(kStopWatchingMs, [this](const eng::TimerEvent&) { stopWatching(); });
+            stopTimer_ = life_.after(kStopWatchingMs, [this] { stopWatching(); });
             break;
         case eng::AppEvent::Type::OpenUrl: break;
         }
@@ -240,30 +235,17 @@ void Share::save() {
 
 int Share::check() {
     int today = eng::clock().localDate();
-    auto shared = toNumber(playerInfoData.is_object() ? playerInfoData.value("share_date", eng::Json(0)) : eng::Json(0));
-    double last = shared ? shared->get<double>() : 0;
-    if (today > last) {
+    if (today > Reader(playerInfoData).number("share_date", 0)) {
         playerInfo().set("is_share", 1);
         return 0;
     }
     return -1;
 }
 
-void Share::resetForTesting() {
-    stopWatching();
-    eng::timers().cancel(stopTimer_);
-    current_ = eng::Json::object();
-    listener_ = {};
-    line_share_tap_ = false;
-    suspendedAt_.reset();
-}
+Share& share() { return AppObject<Share>::get(); }
 
-Share& share() {
-    static Share instance;
-    return instance;
-}
+namespace {
+struct LineTag {};
+} // namespace
 
-EventObject& line() {
-    static EventObject instance;
-    return instance;
-}
+EventObject& line() { return AppObject<EventObject, LineTag>::get(); }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "Module/object/lifetime.h"
 #include "Module/object/object.h"
 #include "eng/json.h"
 #include "eng/timers.h"
@@ -45,7 +46,6 @@ public:
     bool line_share_tap() const { return line_share_tap_; }
     bool isWatching() const { return appListener_ != 0; }
     const std::string& default_service() const;
-    void resetForTesting();
 
 private:
     void watchAppEvents();
@@ -60,7 +60,7 @@ private:
     std::optional<int64_t> suspendedAt_;
     int appListener_ = 0;
     eng::TimerHandle stopTimer_;
-    Listener lineListener_;
+    Lifetime life_;  // the `line` subscription and the stop timer
 };
 
 Share& share();
