@@ -82,10 +82,8 @@ void MarloAds::showWall(const eng::Json& options) {
     if (direction == "left") sx = -g::W / 2;
     else if (direction == "top") sx = g::W / 2, sy = -g::H / 2;
     else if (direction == "bottom") sx = g::W / 2, sy = 1.5f * g::H;
-    auto view = eng::WebView::create(0, 0, g::W, g::H, true);
-    view->setAnchor(0.5f, 0.5f);
-    view->x = sx;
-    view->y = sy;
+    auto view = eng::WebView::create(sx - g::W / 2, sy - g::H / 2, g::W, g::H, true);
+    view->setReferencePoint(0.5f, 0.5f);  // x and y are its centre from here on
     view->name = "marlo-wall";
     std::weak_ptr<eng::WebView> weak = view;
     view->setRequestHandler([this, weak, sx, sy](const eng::WebViewEvent& e) {
@@ -129,10 +127,8 @@ void MarloAds::showAffiliate(const eng::Json& options) {
     group->name = "marlo-affiliate";
     auto shade = backdrop(220);
     group->insert(shade);
-    auto web = eng::WebView::create(0, 0, w, h, false);
-    web->setAnchor(0.5f, 0.5f);
-    web->x = cx;
-    web->y = cy;
+    auto web = eng::WebView::create(cx - w / 2, cy - h / 2, w, h, false);
+    web->setReferencePoint(0.5f, 0.5f);
     web->xScale = web->yScale = 0.1f;
     group->insert(web);
     btn::PushImageOptions close;
