@@ -82,6 +82,7 @@ public:
     }
 
     void reset() {
+        appEvents().clearOpenedUrls();
         follow_ = true;
         scheme_ = "bloomreap";
         ++generation_;
