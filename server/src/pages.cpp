@@ -319,7 +319,7 @@ Page Pages::house(const std::string& kind) const {
         body = "<h1>更多游戏</h1><p class=\"lead\">编辑推荐 · 每一款都免费</p><table class=\"apps\">";
         size_t i = 0;
         for (const auto& a : apps)
-            if (a.is_object()) body += appRow(a, i++, url("offer.php?id=" + appId(a) + "&from=store"), "去商店看看");
+            if (a.is_object()) body += appRow(a, i++, url("offer.php?id=" + appId(a) + "&from=store"), "去商店");
         body += "</table><p><a class=\"button close\" id=\"close\" href=\"" + htmlEscape(self + "#close") + "\">关闭</a></p>";
     } else if (kind == "affiliate") {
         // Links containing "product" open outside the game and close the panel; "close" closes it.

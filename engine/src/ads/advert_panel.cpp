@@ -14,7 +14,7 @@ std::shared_ptr<Group> adMark(float x, float y, float size) {
     auto group = Group::create();
     group->x = x;
     group->y = y;
-    group->insert(widget::panel(0, 0, size * 2.6f, size * 1.5f, Color{0, 0, 0, 150}, 4));
+    group->insert(widget::panel(0, 0, size * 2.6f, size * 1.75f, Color{0, 0, 0, 150}, 4));
     group->insert(widget::label(kAdMark, size * 1.3f, size * 0.2f, size, Color{255, 255, 255, 255}, true, 0,
                                 widget::Align::Center));
     return group;
@@ -101,7 +101,7 @@ void FullScreenAdvert::setCountdown(const std::string& text) {
     countdown_->removeAll();
     if (text.empty()) return;
     const float w = widget::contentWidth();
-    countdown_->insert(widget::panel(w / 2 - 130, panelY_ + panelH_ + 24, 260, 56, Color{0, 0, 0, 170}, 28));
+    countdown_->insert(widget::panel(w / 2 - 150, panelY_ + panelH_ + 24, 300, 56, Color{255, 255, 255, 60}, 28));
     countdown_->insert(widget::label(text, w / 2, panelY_ + panelH_ + 36, 26, Color{255, 255, 255, 255}, false, 0,
                                      widget::Align::Center));
 }
@@ -118,7 +118,15 @@ void FullScreenAdvert::showClose() {
     disc->stroke = Color{255, 255, 255, 255};
     disc->strokeWidth = 3;
     close->insert(disc);
-    close->insert(widget::label("✕", 28, 10, 30, Color{255, 255, 255, 255}, true, 0, widget::Align::Center));
+    for (float angle : {45.0f, -45.0f}) {
+        auto bar = RectShape::create(0, 0, 30, 5);
+        bar->setAnchor(0.5f, 0.5f);
+        bar->x = 28;
+        bar->y = 28;
+        bar->rotation = angle;
+        bar->fill = Color{255, 255, 255, 255};
+        close->insert(bar);
+    }
     onTap(disc, [onClose = onClose_] {
         if (onClose) onClose();
     });

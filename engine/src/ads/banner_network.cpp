@@ -63,7 +63,8 @@ void BannerStandIn::show(const std::string& kind, float x, float y, const std::s
         place(interstitial_->view());
         interstitial_->showClose();
     }
-    emit("shown", kind, false);
+    // As a network SDK does, the impression is reported from the next frame, not inside show().
+    loads_.push_back(timers().performWithDelay(0, [this, kind](const TimerEvent&) { emit("shown", kind, false); }));
 }
 
 void BannerStandIn::hide() {
