@@ -10,14 +10,16 @@
 #include "Model/puzzle_model.h"
 #include "Model/user_model.h"
 #include "Module/library/library.h"
-#include "Module/library/remote_popup.h"
+#include "Module/remote_popup/remote_popup.h"
 #include "Module/main_config/main_config.h"
 #include "Module/network/fnetwork.h"
 #include "Module/network/reply_check.h"
 #include "Module/object/app_object.h"
 #include "Plugin/services.h"
 #include "View/start_view.h"
+#include "config.h"
 #include "eng/http.h"
+#include "eng/input.h"
 #include "eng/native_ui.h"
 #include "eng/scenes.h"
 #include "eng/timers.h"
@@ -97,17 +99,26 @@ void game::main() {
 }
 
 void game::resetForTesting() {
-    for (auto popup : ResourceManeger::open()) popup->close();
+    while (!ResourceManeger::open().empty()) ResourceManeger::open().back()->close();
     eng::scenes().resetForTesting();
+    destroyAppObjects();
     eng::http().cancelAll();
     eng::timers().cancelAll();
     eng::transitions().cancelAll();
     eng::nativeUi().resetForTesting();
+    eng::input().reset();
     services::resetPlatformForTesting();
     eng::stage()->removeAll();
-    destroyAppObjects();
+
+    g::isDebug = false;
+    g::isDeveloped = true;
+    g::isTested = false;
+    g::HitTestAlha = 0;
+    g::W = config::contentWidth;
+    g::H = config::contentHeight;
+    g::userData = eng::Json();
+    g::share_data = eng::Json();
     playerInfoData = eng::Json::object();
     userInfoData = eng::Json::object();
-    g::userData = eng::Json();
     createAppObjects();
 }

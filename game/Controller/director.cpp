@@ -31,11 +31,11 @@ void showDebugModeAlert() {
 
 AdsHubLink placeholderHub() {
     AdsHubLink link;
-    link.show = [](const std::string& slot) { ksprint("ads: no ads hub yet, \"" + slot + "\" is not shown"); };
+    link.show = [](const std::string& slot) { ksprint("ads: no ads hub installed, \"" + slot + "\" is not shown"); };
     link.showingAds = [] { return eng::Json::object(); };
-    link.unreveal = [](const std::string& slot) { ksprint("ads: no ads hub yet, \"" + slot + "\" stays"); };
+    link.unreveal = [](const std::string& slot) { ksprint("ads: no ads hub installed, \"" + slot + "\" stays"); };
     link.reveal = [](const std::string& slot, const eng::Json&) {
-        ksprint("ads: no ads hub yet, \"" + slot + "\" is not shown again");
+        ksprint("ads: no ads hub installed, \"" + slot + "\" is not shown again");
     };
     return link;
 }
@@ -56,9 +56,9 @@ const std::array<std::array<int, Director::kSteps>, Director::kPhases> Director:
     {180, 360, 540, 720, 900, 1080, 1260, 1440, 1620, 1800},
 }};
 
-// Each row names every cell once. Rows 3 and 10 used to name one cell twice and leave another out
-// (so one card of those pictures could never go): their repeated step now reveals the missing cell,
-// phase 3 step 6 cell 8 and phase 10 step 5 cell 4.
+// Each row names every cell once, so every card of a phase's picture goes: in rows 3 and 10 the
+// step that would repeat a cell reveals the one left out (phase 3 step 6 cell 8, phase 10 step 5
+// cell 4).
 const std::array<std::array<int, Director::kPieces>, Director::kPhases> Director::puzzlePosition = {{
     {9, 6, 3, 1, 8, 7, 4, 5, 2},
     {9, 7, 3, 6, 8, 1, 4, 2, 5},

@@ -43,7 +43,6 @@ const std::vector<Key>& keys() {
     return table;
 }
 
-bool isMissing(const eng::Json& value) { return value.is_null() || (value.is_boolean() && !value.get<bool>()); }
 
 const Key* findKey(const std::string& name) {
     for (const Key& key : keys())
@@ -80,13 +79,9 @@ void PlayerInfo::init() {
 }
 
 int PlayerInfo::load() {
-    auto text = readText(kFileName);
-    if (!text) return -1;
-    auto data = eng::parseJson(*text);
-    if (!data) {
-        print("playerInfo: the save file is not JSON; the defaults replace it");
-        return -1;
-    }
+    // A save file that does not parse is kept aside; the defaults then replace it.
+    auto data = readJsonDocument(kFileName);
+    if (!data) return -1;
     // Anything but a map (an empty "[]" included) holds no keys.
     setAll(data->is_object() ? *data : eng::Json::object());
     return 0;
@@ -108,7 +103,8 @@ void PlayerInfo::setAll(const eng::Json& data) {
 
 void PlayerInfo::set(const std::string& key, const eng::Json& value) {
     if (key.empty()) fatal("Fatal error : not found key");
-    if (isMissing(value)) fatal("Fatal error : not found value");
+    // false counts as missing, 0 does not.
+    if (!truthy(value)) fatal("Fatal error : not found value");
     if (!playerInfoData.is_object()) playerInfoData = eng::Json::object();
     playerInfoData[key] = value;
     reload();

@@ -108,7 +108,19 @@ Point& melo() { return MeloCounter::get(); }
 Point& growth() { return GrowthCounter::get(); }
 
 namespace point {
+namespace {
+std::function<void()>& feverReminder() {
+    static std::function<void()> reminder;
+    return reminder;
+}
+} // namespace
+
+void setFeverReminder(std::function<void()> reminder) { feverReminder() = std::move(reminder); }
+
 void requestFeverReminder() {
-    ksprint("notification: the \"fever\" reminder is not available yet (no notifications plug-in)");
+    if (feverReminder())
+        feverReminder()();
+    else
+        ksprint("notification: no notification service installed, the \"fever\" reminder is not scheduled");
 }
 } // namespace point

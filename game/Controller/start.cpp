@@ -56,12 +56,10 @@ void start::boot() {
 
     // 2. The cached account.
     std::string uid, token;
-    if (auto cached = readText(g::userInfoDataFile)) {
-        if (auto data = eng::parseJson(*cached); data && data->is_object()) {
-            g::userData = *data;
-            uid = fieldText(data->value("uid", eng::Json()));
-            token = fieldText(data->value("token", eng::Json()));
-        }
+    if (auto cached = user_model().readCache(); cached && cached->is_object()) {
+        g::userData = *cached;
+        uid = fieldText(cached->value("uid", eng::Json()));
+        token = fieldText(cached->value("token", eng::Json()));
     }
 
     // 3. The save file, then the flower counter and the puzzle state;
@@ -90,8 +88,7 @@ eng::Json start::storyParams() {
 }
 
 void start::onInit() {
-    // At every arrival: the director's init (test mode). The replay of the spend journal joins it
-    // with the journal module.
+    // At every arrival: the director's init (test mode).
     director().init();
     const eng::Json params = storyParams();
     if (movedOn_) return;
@@ -104,7 +101,7 @@ void start::onInit() {
 void start::moveOn(const eng::Json& params) {
     eng::scenes().removeAll();
     if (!eng::scenes().isRegistered(kNextScene)) {
-        eng::logWarning(std::string("start: the scene \"") + kNextScene + "\" is not part of the game yet; staying on the launch picture (params " +
+        eng::logWarning(std::string("start: the scene \"") + kNextScene + "\" is not registered; staying on the launch picture (params " +
                         params.dump() + ")");
         return;
     }

@@ -12,13 +12,6 @@ eng::Json userInfoData = eng::Json::object();
 
 namespace {
 
-bool isTrue(const eng::Json& value) {
-    if (value.is_boolean()) return value.get<bool>();
-    if (value.is_number()) return value.get<double>() != 0;
-    if (value.is_string()) return value == "true" || value == "1";
-    return false;
-}
-
 void setOrErase(const char* field, std::optional<eng::Json> value) {
     if (value && !value->is_null())
         userInfoData[field] = *value;
@@ -72,13 +65,11 @@ eng::Json UserModel::deviceFields(const char* deviceIdField) const {
 void UserModel::register_() { signIn("user/register.php", deviceFields("__device_id")); }
 
 void UserModel::init(const std::string& uid, const std::string& token) {
-    if (auto cached = readText(g::userInfoDataFile)) {
-        if (auto profile = eng::parseJson(*cached); profile && profile->is_object()) {
-            eng::HttpResponse event;
-            event.status = 200;
-            event.response = eng::Json{{"result", true}, {"type", "cacheData"}, {"profile", *profile}}.dump();
-            handleReply(event);
-        }
+    if (auto cached = readCache(); cached && cached->is_object()) {
+        eng::HttpResponse event;
+        event.status = 200;
+        event.response = eng::Json{{"result", true}, {"type", "cacheData"}, {"profile", *cached}}.dump();
+        handleReply(event);
     }
     addSecret(token);
     eng::Json fields = deviceFields("device_id");
@@ -101,6 +92,8 @@ void UserModel::handleReply(const eng::HttpResponse& event) {
     dispatchEvent(Event("user_model-initListener", {{"type", reply->value("type", eng::Json())}, {"data", profile}}));
 }
 
+std::optional<eng::Json> UserModel::readCache() const { return readJsonDocument(g::userInfoDataFile); }
+
 void UserModel::setCache(const eng::Json& profile) {
     if (profile.is_null()) fatal("Fatal Error : not found data");
     if (profile.contains("token") && profile["token"].is_string()) addSecret(profile["token"].get<std::string>());
@@ -110,30 +103,26 @@ void UserModel::setCache(const eng::Json& profile) {
 }
 
 void UserModel::getCache() {
-    auto text = readText(g::userInfoDataFile);
-    if (!text) return;
-    auto decoded = eng::parseJson(*text);
+    auto decoded = readCache();
     if (!decoded || !decoded->is_object()) return;
     const eng::Json& profile = *decoded;
     if (profile.contains("token") && profile["token"].is_string()) addSecret(profile["token"].get<std::string>());
 
     if (!userInfoData.is_object()) userInfoData = eng::Json::object();
+    const Reader read(profile);
     setOrErase("id", member(profile, "uid"));
     setOrErase("token", member(profile, "token"));
-    auto item = member(profile, "item");
-    setOrErase("item", item ? toNumber(*item) : std::nullopt);
+    setOrErase("item", toNumber(read.raw("item")));
     setOrErase("is_incentive", member(profile, "is_incentive"));
     setOrErase("ads_type", member(profile, "ads_type").value_or("banner"));
-    auto interstitial = member(profile, "interstitial");
-    setOrErase("interstitial", (interstitial ? toNumber(*interstitial) : std::nullopt).value_or(0));
-    auto adsStage = member(profile, "ads_stage");
-    setOrErase("ads_stage", (adsStage ? toNumber(*adsStage) : std::nullopt).value_or(0));
+    setOrErase("interstitial", toNumber(read.raw("interstitial")).value_or(0));
+    setOrErase("ads_stage", toNumber(read.raw("ads_stage")).value_or(0));
     setOrErase("recover_type", member(profile, "recover_type").value_or("reward"));
     setOrErase("is_tested", member(profile, "is_tested"));
     for (const char* kept : {"is_share", "is_review", "is_debug", "is_block"}) setOrErase(kept, member(profile, kept));
 
     // Test mode, once on, stays on for the run.
-    if (isTrue(profile.value("is_tested", eng::Json()))) g::isTested = true;
+    if (Reader(profile).isOn("is_tested")) g::isTested = true;
     dispatchEvent(Event("user_model-getCache", {{"data", profile}}));
 }
 

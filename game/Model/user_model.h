@@ -24,6 +24,9 @@ public:
     void setCache(const eng::Json& profile);
     // Reads the cache file into userInfoData and announces it.
     void getCache();
+    // The cache file's content (any JSON); nothing when it is missing. A file that does not parse is
+    // kept aside as damaged and reads as missing, so a new account is registered.
+    std::optional<eng::Json> readCache() const;
 
     // The server asked for a log-out (forced_logout). The player's files and account stay as they
     // are; the event "user_model-logout" lets the game react.

@@ -1,6 +1,7 @@
 #include "Plugin/services.h"
 
 #include "Controller/director.h"
+#include "Controller/point.h"
 #include "Module/library/library.h"
 #include "Module/main_config/main_config.h"
 #include "Module/object/app_object.h"
@@ -96,6 +97,8 @@ void startNotifications() {
     eng::notificationStandIn::start();
     notification().init({{"one_signal_application_key", service_settings::one_signal_application_key},
                          {"google_product_number", service_settings::google_product_number}});
+    // The end of a fever asks for the "fever" reminder an hour ahead.
+    point::setFeverReminder([] { notification().set("fever", point::kFeverReminderDelay); });
 }
 
 void startAnalyticsAndShare() {

@@ -4,7 +4,7 @@
 
 #include "Model/user_model.h"
 #include "Module/library/library.h"
-#include "Module/library/remote_popup.h"
+#include "Module/remote_popup/remote_popup.h"
 #include "Module/main_config/main_config.h"
 #include "Module/network/fnetwork.h"
 #include "View/start_view.h"
@@ -16,32 +16,11 @@
 #include "eng/text_object.h"
 #include "eng/transition.h"
 #include "eng/web_view.h"
-#include "net_support.h"
-#include "test_support.h"
+#include "game_fixture.h"
 
 namespace {
 
-class Screen : public ::testing::Test {
-protected:
-    void SetUp() override {
-        useHeadlessClock();
-        g::W = 640;
-        g::H = 1136;
-    }
-    void TearDown() override {
-        for (auto popup : ResourceManeger::open()) popup->close();
-        fnetwork().cancelAll();
-        eng::http().cancelAll();
-        eng::timers().cancelAll();
-        eng::transitions().cancelAll();
-        eng::nativeUi().resetForTesting();
-        eng::stage()->removeAll();
-        g::loadingModalGroup.reset();
-        g::spinner.reset();
-        eng::clock().useReal();
-    }
-    TempFolders folders;
-};
+class Screen : public GameTest {};
 
 size_t countOnStage(const std::string& name) {
     size_t n = 0;
@@ -85,6 +64,24 @@ TEST_F(Screen, LoadingLayerShowsOnceAndLetsTapsThrough) {
     EXPECT_TRUE(first->isRemoved());
     EXPECT_TRUE(eng::driver().findByText("读取中。。。").empty());
     hideModal();  // not shown: nothing happens
+}
+
+TEST_F(Screen, ALoadingLayerRemovedDuringItsFadeCountsAsHidden) {
+    showModal();
+    runFrames(400);
+    hideModal();
+    runFrames(50);
+    // A scene change clears the stage while the layer fades; its fade never completes.
+    eng::stage()->removeAll();
+    runFrames(400);
+    EXPECT_FALSE(isModalShown());
+    EXPECT_FALSE(g::loadingModalGroup.lock());
+    showModal();
+    EXPECT_TRUE(isModalShown());
+    EXPECT_EQ(eng::driver().findByText("读取中。。。").size(), 1u);
+    hideModal();
+    runFrames(400);
+    EXPECT_FALSE(isModalShown());
 }
 
 TEST_F(Screen, AFinalFailureShowsTheAlertAndTakesTheLoadingLayerDown) {

@@ -4,27 +4,11 @@
 #include "Module/object/lifetime.h"
 #include "Module/object/scene_base.h"
 #include "eng/scenes.h"
-#include "net_support.h"
-#include "test_support.h"
+#include "game_fixture.h"
 
 namespace {
 
-class LifetimeTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        useHeadlessClock();
-        eng::timers().cancelAll();
-        eng::transitions().cancelAll();
-        eng::stage()->removeAll();
-    }
-    void TearDown() override {
-        eng::scenes().resetForTesting();
-        eng::timers().cancelAll();
-        eng::transitions().cancelAll();
-        eng::stage()->removeAll();
-        eng::clock().useReal();
-    }
-};
+class LifetimeTest : public GameTest {};
 
 TEST_F(LifetimeTest, EndStopsEverythingItHolds) {
     auto source = object::create();
@@ -72,7 +56,7 @@ TEST_F(LifetimeTest, ALifetimeCanBeUsedAgainAfterItsEnd) {
     Lifetime life;
     int calls = 0;
     life.after(10, [&] { ++calls; });
-    life.end();
+    life.cancelAll();
     auto again = life.guard([&] { ++calls; });
     life.after(10, [&] { ++calls; });
     again();

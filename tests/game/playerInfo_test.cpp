@@ -4,6 +4,7 @@
 
 #include "Controller/playerInfo.h"
 #include "Module/library/library.h"
+#include "eng/clock.h"
 #include "test_support.h"
 
 namespace {
@@ -116,4 +117,22 @@ TEST(PlayerInfoDeathTest, MissingArgumentsStop) {
     EXPECT_DEATH(playerInfo().set("growth", false), "Fatal error : not found value");
     EXPECT_DEATH(playerInfo().set("", 1), "Fatal error : not found key");
     EXPECT_DEATH(playerInfo().setAll(nullptr), "Fatal error : not found data");
+}
+
+TEST(PlayerInfo, ASaveFileThatDoesNotParseIsKeptBesideTheNewOne) {
+    TempFolders folders;
+    eng::clock().useVirtual(1'700'000'000'000);
+    writeText("playerInfo.txt", R"({"storyPhase":7,"melo":)");
+    playerInfoData = eng::Json::object();
+    playerInfo().init();
+    EXPECT_EQ(playerInfoData, PlayerInfo::defaults());
+    EXPECT_EQ(fileContent(), PlayerInfo::defaults());
+    EXPECT_EQ(readText("playerInfo.txt.damaged-1700000000"), std::string(R"({"storyPhase":7,"melo":)"));
+    // The next start finds a good file and keeps nothing more aside.
+    playerInfo().init();
+    size_t kept = 0;
+    for (auto& entry : std::filesystem::directory_iterator(folders.documents()))
+        kept += entry.path().filename().string().starts_with("playerInfo.txt.damaged-");
+    EXPECT_EQ(kept, 1u);
+    eng::clock().useReal();
 }

@@ -8,6 +8,8 @@
 
 #include "Module/ksutil/ksutil.h"
 #include "Module/print/print.h"
+#include "eng/clock.h"
+#include "eng/log.h"
 
 namespace fs = std::filesystem;
 
@@ -50,6 +52,23 @@ void writeText(std::string_view fileName, std::string_view text, eng::Folder fol
         createDirectory(sofar, folder);
     }
     if (!eng::writeFileAtomic(*path, text, &error, options)) print("writeText failed", error);
+}
+
+std::optional<eng::Json> readJsonDocument(std::string_view fileName) {
+    auto text = readText(fileName);
+    if (!text) return std::nullopt;
+    if (auto json = eng::parseJson(*text)) return json;
+    auto path = pathInFolder(fileName, eng::Folder::Documents);
+    if (!path) return std::nullopt;
+    fs::path kept = *path;
+    kept += ".damaged-" + std::to_string(eng::clock().epochSeconds());
+    std::error_code ec;
+    fs::rename(*path, kept, ec);
+    if (ec)
+        eng::logWarning(std::string(fileName) + " does not parse and could not be kept aside: " + ec.message());
+    else
+        eng::logWarning(std::string(fileName) + " does not parse; kept as " + kept.filename().string());
+    return std::nullopt;
 }
 
 void createDirectory(std::string_view dirName, eng::Folder base) {

@@ -1,7 +1,7 @@
 #pragma once
 // The library: small text files and folders in the app's folders, the clock text of timers,
-// URL encoding, deep copies, the loading layer, the download-once cache, and the two hooks through
-// which a server reply can show a popup or an advert.
+// URL encoding, deep copies, the loading layer, the download-once cache and the hook through which a
+// server reply shows an advert (the popup's is in Module/remote_popup).
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,6 +35,10 @@ std::optional<std::string> readText(std::string_view fileName, eng::Folder folde
 // Never reports a failure (the debug output mentions it).
 void writeText(std::string_view fileName, std::string_view text, eng::Folder folder = eng::Folder::Documents,
                eng::WriteOptions options = {});
+// A JSON document of the documents folder: nothing when it is missing. One that does not parse is
+// kept beside it as "<name>.damaged-<seconds since the epoch>" (and reported), then reads as missing,
+// so the game goes on with its defaults without losing what the file held.
+std::optional<eng::Json> readJsonDocument(std::string_view fileName);
 void createDirectory(std::string_view dirName, eng::Folder base = eng::Folder::Documents);
 bool existsDirectory(std::string_view dirName, eng::Folder base = eng::Folder::Documents);
 // Deletes documents/[folderName/]docName; a missing file is not an error.

@@ -46,6 +46,13 @@ std::optional<int64_t> integerOf(const eng::Json& value) {
 
 bool truthy(const eng::Json& value) { return !value.is_null() && !(value.is_boolean() && !value.get<bool>()); }
 
+bool isOn(const eng::Json& value) {
+    if (value.is_boolean()) return value.get<bool>();
+    if (value.is_number()) return value.get<double>() != 0;
+    if (value.is_string()) return value == "true" || value == "1";
+    return false;
+}
+
 const eng::Json& Reader::raw(const std::string& key) const {
     if (!map_.is_object()) return nullJson();
     auto it = map_.find(key);

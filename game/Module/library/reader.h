@@ -16,8 +16,11 @@ std::optional<eng::Json> toNumber(const eng::Json& value);
 std::optional<double> numberOf(const eng::Json& value);
 // The number rounded to the nearest whole number.
 std::optional<int64_t> integerOf(const eng::Json& value);
-// Present and neither null nor false: what the game treats as "on" in a reply (`result`, `forced_logout`).
+// Present and neither null nor false: what a reply's `result` and `forced_logout` mean by "true".
 bool truthy(const eng::Json& value);
+// A server switch that is on: true, a number other than 0, or the text "true" or "1" (`is_tested`,
+// `is_incentive`). Unlike truthy, 0 and "0" are off.
+bool isOn(const eng::Json& value);
 
 // A read-only view of one map. A reader over something that is not a map reads every key as absent.
 // It refers to the map, so it sees later changes and must not outlive it.
@@ -38,6 +41,7 @@ public:
     std::optional<std::string> text(const std::string& key) const;
     std::string text(const std::string& key, const std::string& fallback) const { return text(key).value_or(fallback); }
     bool truthy(const std::string& key) const { return ::truthy(raw(key)); }
+    bool isOn(const std::string& key) const { return ::isOn(raw(key)); }
     // A member that is a map (an empty reader otherwise).
     Reader map(const std::string& key) const;
 

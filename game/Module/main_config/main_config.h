@@ -37,7 +37,6 @@ extern const char* const defaultUrlBase;
 
 } // namespace g
 
-// Loads the configuration module once: the settings above (from the device and the renderer),
-// then the debug output, the library, the request client and the event-object factory.
-// Later calls do nothing.
+// Loads the configuration module once: the settings above (from the device and the renderer), then
+// the debug output. Later calls do nothing.
 void loadMainConfig();

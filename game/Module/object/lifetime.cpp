@@ -68,7 +68,7 @@ void Lifetime::prune() {
     std::erase_if(subscriptions_, [](const Subscription& s) { return !s.active(); });
 }
 
-void Lifetime::end() {
+void Lifetime::cancelAll() {
     token_ = std::make_shared<const bool>(true);
     // Moved out first: a cancelled callback's owner may start new work from here on.
     auto subscriptions = std::move(subscriptions_);

@@ -3,8 +3,8 @@
 #include "Module/library/tween.h"
 
 SceneBase::~SceneBase() {
-    onScreen_.end();
-    life_.end();
+    onScreen_.cancelAll();
+    life_.cancelAll();
 }
 
 void SceneBase::show(eng::ScenePhase phase, const eng::SceneEvent& event) {
@@ -17,7 +17,7 @@ void SceneBase::show(eng::ScenePhase phase, const eng::SceneEvent& event) {
 void SceneBase::hide(eng::ScenePhase phase, const eng::SceneEvent& event) {
     if (phase == eng::ScenePhase::Will) {
         willHide(event);
-        onScreen_.end();
+        onScreen_.cancelAll();
     } else {
         didHide(event);
     }
@@ -25,8 +25,8 @@ void SceneBase::hide(eng::ScenePhase phase, const eng::SceneEvent& event) {
 
 void SceneBase::destroy(const eng::SceneEvent& event) {
     destroyed(event);
-    onScreen_.end();
-    life_.end();
+    onScreen_.cancelAll();
+    life_.cancelAll();
 }
 
 std::shared_ptr<eng::Group> ViewBase::group() const {
@@ -43,13 +43,13 @@ std::shared_ptr<eng::Group> ViewBase::beginGroup(const std::string& name) {
 }
 
 void ViewBase::removeGroup() {
-    life_.end();
+    life_.cancelAll();
     if (auto group = group_.lock()) group->removeSelf();
     group_.reset();
 }
 
 void ViewBase::fadeOutGroup(int64_t timeMs) {
-    life_.end();
+    life_.cancelAll();
     auto group = group_.lock();
     group_.reset();
     if (!group || group->isRemoved()) return;
