@@ -20,6 +20,8 @@
 #include "Module/network/fnetwork.h"
 #include "Module/network/reply_check.h"
 #include "Module/object/app_object.h"
+#include "Plugin/ads/ads.h"
+#include "Plugin/services.h"
 #include "Plugin/transaction/transaction.h"
 #include "View/charge_view.h"
 #include "View/shop_view.h"
@@ -68,6 +70,7 @@ void destroyAppObjects() {
     AppObject<SoundTable>::destroy();
     AppObject<PlayerInfo>::destroy();
     AppObject<UserModel>::destroy();
+    services::destroyObjects();
     AppObject<FNetwork>::destroy();
 }
 
@@ -76,7 +79,8 @@ void destroyAppObjects() {
 void game::createAppObjects() {
     // The configuration's request client.
     AppObject<FNetwork>::create();
-    // The ads hub, notifications, analytics and sharing come here, before the account.
+    // The ads hub with its adapters, notifications, analytics and sharing, before the account.
+    services::createObjects();
     AppObject<UserModel>::create();
     AppObject<PlayerInfo>::create();
     AppObject<SoundTable>::create();
@@ -98,6 +102,11 @@ void game::createAppObjects() {
     AppObject<ShopView>::create();
 
     connectReplyActions();
+    // While the server lets incentives show ("hidden_wall" false), the review prompt fetches its picture.
+    ads().addEventListener([](const Event& event) {
+             const eng::Json& hidden = event["result"];
+             if (event.name == "hidden_wall" && !(hidden.is_boolean() && hidden.get<bool>())) review().prepare();
+         }).release();
     // A spend whose success had arrived but whose record outlived the app is settled at the next
     // start-up by the refill it was owed.
     transaction::setRefillOwedHandler([] {
@@ -116,6 +125,10 @@ void game::main() {
     createAppObjects();
     registerScenes();
 
+    services::startAds();
+    services::startNotifications();
+    services::startAnalyticsAndShare();
+
     eng::scenes().removeAll();
     eng::scenes().gotoScene(start::kName);
 }
@@ -129,6 +142,7 @@ void game::resetForTesting() {
     eng::transitions().cancelAll();
     eng::nativeUi().resetForTesting();
     eng::input().reset();
+    services::resetPlatformForTesting();
     eng::stage()->removeAll();
 
     g::isDebug = false;

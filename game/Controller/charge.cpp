@@ -121,7 +121,7 @@ eng::Json charge::shareRecord(const std::string& type, const std::string& page) 
             {"service", "twitter"},
             {"message", g::default_message},
             {"stage", stage_},
-            {"image", "share/banner/" + std::to_string(stage_) + ".jpg"},
+            {"image", {{"filename", "Images/share/banner/" + std::to_string(stage_) + ".jpg"}, {"dir", "resource"}}},
             {"url", g::urlBase + page}};
 }
 

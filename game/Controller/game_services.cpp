@@ -1,7 +1,9 @@
 #include "Controller/game_services.h"
 
-#include "Controller/director.h"
-#include "Module/print/print.h"
+#include "Plugin/ads/ads.h"
+#include "Plugin/analytics/analytics.h"
+#include "Plugin/notification/notification.h"
+#include "Plugin/share/share.h"
 
 namespace game_services {
 
@@ -15,33 +17,58 @@ eng::Json& log() {
 void record(const std::string& call, eng::Json arguments = eng::Json::object()) {
     arguments["call"] = call;
     log().push_back(std::move(arguments));
-    ksprint("services: " + log().back().dump());
 }
 
 } // namespace
 
 void showAdvert(const std::string& slot, const eng::Json& options) {
     record("showAdvert", {{"slot", slot}, {"options", options}});
-    if (auto& show = director().adsHub().show) show(slot);
+    ads().show(slot, options);
 }
-void removeAdvert(const std::string& slot) { record("removeAdvert", {{"slot", slot}}); }
-void hideAdverts() { record("hideAdverts"); }
-void displayAdverts() { record("displayAdverts"); }
-void showRewardedVideo() { record("showRewardedVideo"); }
-void prepareRewardedVideo() { record("prepareRewardedVideo"); }
+void removeAdvert(const std::string& slot) {
+    record("removeAdvert", {{"slot", slot}});
+    ads().remove(slot);
+}
+void hideAdverts() {
+    record("hideAdverts");
+    ads().hide("interstitial");
+}
+void displayAdverts() {
+    record("displayAdverts");
+    ads().display("interstitial");
+}
+void showRewardedVideo() {
+    record("showRewardedVideo");
+    ads().show("rewardedVideo");
+}
+void prepareRewardedVideo() {
+    record("prepareRewardedVideo");
+    ads().prepare("rewardedVideo");
+}
 
 void post(const eng::Json& option, std::function<void()> onComplete) {
     record("post", {{"option", option}});
-    // Without a sharing service the share reports back at once.
-    if (onComplete) onComplete();
+    share().post(option, [onComplete](const Event&) {
+        if (onComplete) onComplete();
+    });
 }
-void twitter(const eng::Json& option) { record("twitter", {{"option", option}}); }
-void line(const eng::Json& option) { record("line", {{"option", option}}); }
+void twitter(const eng::Json& option) {
+    record("twitter", {{"option", option}});
+    share().twitter(option);
+}
+void line(const eng::Json& option) {
+    record("line", {{"option", option}});
+    share().line(option);
+}
 
 void scheduleReminder(const std::string& name, int seconds) {
     record("scheduleReminder", {{"name", name}, {"seconds", seconds}});
+    notification().set(name, seconds);
 }
-void logEvent(const std::string& name, const eng::Json& fields) { record("logEvent", {{"name", name}, {"fields", fields}}); }
+void logEvent(const std::string& name, const eng::Json& fields) {
+    record("logEvent", {{"name", name}, {"fields", fields}});
+    analytics().logEvent(name, fields);
+}
 
 void showTutorialChargePage1() { record("showTutorialChargePage1"); }
 void showTutorialChargePage2() { record("showTutorialChargePage2"); }
@@ -51,10 +78,7 @@ EventObject& tutorialEvents() {
     static EventObject events;
     return events;
 }
-EventObject& adsEvents() {
-    static EventObject events;
-    return events;
-}
+EventObject& adsEvents() { return ads(); }
 
 const eng::Json& requests() { return log(); }
 void clearRequests() { log() = eng::Json::array(); }

@@ -262,8 +262,13 @@ TEST_F(FieldTest, TheCapShareRaisesTheCapHalfASecondAfterTheShareReportsBack) {
     const eng::Json option = requestsNamed("post")[0]["option"];
     EXPECT_EQ(option["type"], "charge");
     EXPECT_EQ(option["url"], g::urlBase + "sc.php");
+    // The sharing service asks for the service, then the share sheet reports back.
+    ASSERT_EQ(alerts().size(), 1u);
+    eng::nativeUi().pressAlertButton(1);
+    ASSERT_TRUE(eng::nativeUi().answerSocialPopup("sent"));
+    runFrames(450);
     EXPECT_TRUE(alerts().empty());
-    runFrames(550);
+    runFrames(100);
     EXPECT_EQ(alerts(), (std::vector<std::string>{"|" + blanks("花上限增加了", 12) + "|OK"}));
     EXPECT_EQ(charge_model().potionLimit, 30);
     EXPECT_EQ(playerInfoData["twitter"], 1);
@@ -297,6 +302,9 @@ TEST_F(FieldTest, RefillChoicesFollowTheAccountAndTheDevelopedSwitch) {
             // Even while waiting, an accepted share refills the field.
             eng::nativeUi().pressAlertButton(1);
             runFrames(600);
+            eng::nativeUi().pressAlertButton(1);  // the sharing service's choice: Twitter
+            ASSERT_TRUE(eng::nativeUi().answerSocialPopup("cancelled"));  // whatever the result
+            runFrames(100);
             EXPECT_EQ(charge_model().potionNum, 20);
             EXPECT_EQ(playerInfoData["chargeShare"], eng::clock().epochSeconds());
         }
