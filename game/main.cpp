@@ -1,30 +1,40 @@
 #include "main.h"
 
 #include "Controller/album.h"
+#include "Controller/charge.h"
 #include "Controller/director.h"
 #include "Controller/piece.h"
 #include "Controller/play.h"
 #include "Controller/playerInfo.h"
 #include "Controller/point.h"
+#include "Controller/review.h"
 #include "Controller/screen.h"
+#include "Controller/shop.h"
 #include "Controller/sound.h"
 #include "Controller/start.h"
 #include "Controller/watch.h"
 #include "Model/album_model.h"
+#include "Model/charge_model.h"
 #include "Model/prologue_model.h"
 #include "Model/puzzle_model.h"
 #include "Model/screen_model.h"
+#include "Model/shop_model.h"
 #include "Model/user_model.h"
 #include "Module/library/library.h"
-#include "Module/remote_popup/remote_popup.h"
 #include "Module/main_config/main_config.h"
 #include "Module/network/fnetwork.h"
 #include "Module/network/reply_check.h"
 #include "Module/object/app_object.h"
+#include "Module/remote_popup/remote_popup.h"
+#include "Plugin/ads/ads.h"
+#include "Plugin/services.h"
+#include "Plugin/transaction/transaction.h"
 #include "View/album_view.h"
+#include "View/charge_view.h"
 #include "View/play_view.h"
 #include "View/prologue_view.h"
 #include "View/screen_view.h"
+#include "View/shop_view.h"
 #include "View/start_view.h"
 #include "View/tutorial_view.h"
 #include "config.h"
@@ -43,6 +53,8 @@ void registerScenes() {
     registerScreenScene();
     registerPlayScene();
     registerAlbumScene();
+    registerChargeScene();
+    registerShopScene();
 }
 
 // What a server reply can ask for, carried out by the account, the popup builder and the ads hub.
@@ -64,6 +76,11 @@ void destroyAppObjects() {
     AppObject<AlbumModel>::destroy();
     AppObject<PrologueModel>::destroy();
     AppObject<ScreenModel>::destroy();
+    AppObject<ShopView>::destroy();
+    AppObject<ChargeView>::destroy();
+    AppObject<Review>::destroy();
+    AppObject<ChargeModel>::destroy();
+    AppObject<ShopModel>::destroy();
     AppObject<StartView>::destroy();
     AppObject<EventObject, PieceModuleTag>::destroy();
     AppObject<PuzzleModel>::destroy();
@@ -75,6 +92,7 @@ void destroyAppObjects() {
     AppObject<SoundTable>::destroy();
     AppObject<PlayerInfo>::destroy();
     AppObject<UserModel>::destroy();
+    services::destroyObjects();
     AppObject<FNetwork>::destroy();
 }
 
@@ -83,7 +101,8 @@ void destroyAppObjects() {
 void game::createAppObjects() {
     // The configuration's request client.
     AppObject<FNetwork>::create();
-    // The ads hub, notifications, analytics and sharing come here, before the account.
+    // The ads hub with its adapters, notifications, analytics and sharing, before the account.
+    services::createObjects();
     AppObject<UserModel>::create();
     AppObject<PlayerInfo>::create();
     AppObject<SoundTable>::create();
@@ -106,8 +125,25 @@ void game::createAppObjects() {
     AppObject<PlayView>::create();
     AppObject<AlbumView>::create();
     AppObject<TutorialView>::create();
+    // The item model, the flower stock, the review prompt and the gathering and shop views.
+    AppObject<ShopModel>::create();
+    AppObject<ChargeModel>::create();
+    AppObject<Review>::create();
+    AppObject<ChargeView>::create();
+    AppObject<ShopView>::create();
 
     connectReplyActions();
+    // While the server lets incentives show ("hidden_wall" false), the review prompt fetches its picture.
+    ads().addEventListener([](const Event& event) {
+             const eng::Json& hidden = event["result"];
+             if (event.name == "hidden_wall" && !(hidden.is_boolean() && hidden.get<bool>())) review().prepare();
+         }).release();
+    // A spend whose success had arrived but whose record outlived the app is settled at the next
+    // start-up by the refill it was owed.
+    transaction::setRefillOwedHandler([] {
+        charge_model().reload();
+        charge_model().fullCharge();
+    });
 }
 
 void game::main() {
@@ -119,6 +155,10 @@ void game::main() {
     loadMainConfig();
     createAppObjects();
     registerScenes();
+
+    services::startAds();
+    services::startNotifications();
+    services::startAnalyticsAndShare();
 
     eng::scenes().removeAll();
     eng::scenes().gotoScene(start::kName);
@@ -133,6 +173,7 @@ void game::resetForTesting() {
     eng::transitions().cancelAll();
     eng::nativeUi().resetForTesting();
     eng::input().reset();
+    services::resetPlatformForTesting();
     eng::stage()->removeAll();
 
     g::isDebug = false;

@@ -9,7 +9,7 @@ packages=(
   libcpp-httplib-dev libsqlite3-dev libpqxx-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk xvfb xauth
-  libcairo2-dev libpango1.0-dev libpng-dev libjpeg-dev sox libsox-fmt-mp3 lame bc
+  libcairo2-dev libpango1.0-dev liblitehtml-dev libgumbo-dev libnotify-dev libpng-dev libjpeg-dev sox libsox-fmt-mp3 lame bc
   postgresql wrk curl
 )
 missing=()

@@ -1,7 +1,7 @@
 #include "Controller/album.h"
 
 #include "Controller/director.h"
-#include "Controller/service_calls.h"
+#include "Controller/game_services.h"
 #include "Model/album_model.h"
 #include "Model/screen_model.h"
 #include "Model/user_model.h"
@@ -35,13 +35,13 @@ void album::willShow(const eng::SceneEvent&) {
     page_ = 1;
     stage_ = director().getStage();
     ss_id_ = stage_;
-    services::logEvent("album");
+    game_services::logEvent("album");
     album_model().getList();
 
     const float W = g::W, H = g::H;
     const float shift = eng::device().platformName() == "Android" ? 0 : 1;
     auto slot = [](const char* name, float x, float y, float w, float h) {
-        services::showAd(name, {{"x", x}, {"y", y}, {"width", w}, {"height", h}, {"service", "nend"}});
+        game_services::showAdvert(name, {{"x", x}, {"y", y}, {"width", w}, {"height", h}, {"service", "nend"}});
     };
     if (userInfoData.is_object() && userInfoData.value("ads_type", eng::Json()) == "banner")
         slot("album_footer", 0, H - 100, W, 100);
@@ -55,7 +55,7 @@ void album::willShow(const eng::SceneEvent&) {
 
 void album::willHide(const eng::SceneEvent&) {
     album_view().destroy();
-    for (const char* name : kSlots) services::removeAd(name);
+    for (const char* name : kSlots) game_services::removeAdvert(name);
 }
 
 void album::onView(const Event& event) {
@@ -75,14 +75,14 @@ void album::onView(const Event& event) {
     } else if (value == "lock") {
         eng::nativeUi().showAlert("", kLockedMessage, {"OK"});
     } else if (value == "shop") {
-        services::openShop();
+        eng::scenes().showOverlay("shop");
     } else if (value == "twitter" || value == "line") {
         eng::Json option = std_share_option_;
         option["service"] = value;
         if (value == "twitter")
-            services::shareTwitter(option, nullptr);
+            game_services::twitter(option);
         else
-            services::shareLine(option, nullptr);
+            game_services::line(option);
     }
 }
 
@@ -96,7 +96,7 @@ void album::onStoryView(const Event& event) {
         else if (value == "popup")
             screen_view().revealStoryPopup();
         else if (value == "share")
-            services::sharePost(ss_share_option_, nullptr);
+            game_services::post(ss_share_option_);
         else if (value == "close")
             screen_view().hideStoryPopup();
     } else if (event.name == ScreenView::kHideStoryPopupFinish) {

@@ -4,10 +4,11 @@
 #include "Controller/piece.h"
 #include "Controller/playerInfo.h"
 #include "Controller/point.h"
-#include "Controller/service_calls.h"
+#include "Controller/game_services.h"
 #include "Controller/sound.h"
 #include "Controller/watch.h"
 #include "Model/screen_model.h"
+#include "Model/shop_model.h"
 #include "Model/story_progress.h"
 #include "Model/user_model.h"
 #include "Module/library/library.h"
@@ -95,7 +96,7 @@ void play::enter(const eng::Json& params) {
         saveKey("is_fever", 1);
     // 8. Adverts; 9. analytics.
     if (progress::storyPhase() > accountNumber("ads_stage", 0)) showAds();
-    services::logEvent("play");
+    game_services::logEvent("play");
     // 10. The tutorial's first and last pages.
     const int tutorial = progress::tutorial();
     if (tutorial == 0 || tutorial == 3) {
@@ -133,7 +134,7 @@ void play::showAds() {
     const bool android = eng::device().platformName() == "Android";
     auto rect = [&](const char* slot, float x, float y, float w, float h, bool shifted) {
         if (shifted && !android) x -= 10, y -= 20;
-        services::showAd(slot, {{"x", x}, {"y", y}, {"width", w}, {"height", h}, {"service", "nend"}});
+        game_services::showAdvert(slot, {{"x", x}, {"y", y}, {"width", w}, {"height", h}, {"service", "nend"}});
     };
     if (userInfoData.is_object() && userInfoData.value("ads_type", eng::Json()) == "banner")
         rect("footer", 0, H - 100, W, 100, false);
@@ -148,7 +149,7 @@ void play::listen() {
     add(play_view(), [this](const Event& e) { onView(e); });
     add(screen_view(), [this](const Event& e) { onStoryView(e); });
     add(tutorial_view(), [this](const Event& e) { onTutorial(e); });
-    add(services::itemModel(), [this](const Event& e) { onShareReward(e); });
+    add(shop_model(), [this](const Event& e) { onShareReward(e); });
     add(growth(), [this](const Event& e) { onGrowth(e); });
     add(user_model(), [this](const Event& e) {
         if (e.name == "user_model-initListener") onAccount();
@@ -164,7 +165,7 @@ void play::listen() {
 void play::willHide(const eng::SceneEvent&) {
     play_view().destroy();
     for (const char* slot : {"footer", "icon_home", "play_icon_left", "play_icon_right", "interstitial"})
-        services::removeAd(slot);
+        game_services::removeAdvert(slot);
 }
 
 void play::goTo(const std::string& scene) {
@@ -180,7 +181,7 @@ void play::onView(const Event& event) {
     if (value == "growth") raise();
     else if (value == "charge") goTo("charge");
     else if (value == "story") goTo("album");
-    else if (value == "shop") services::openShop();
+    else if (value == "shop") eng::scenes().showOverlay("shop");
     else if (value == "ads") openAppWall(home_dialogs::placeholderAds());
     else if (value == "fever") tapFever();
     else if (value == "twitter") tapTwitter();
@@ -257,7 +258,7 @@ void play::onStoryView(const Event& event) {
         else if (value == "popup")
             screen_view().revealStoryPopup();
         else if (value == "share")
-            services::sharePost(ss_share_option_, nullptr);
+            game_services::post(ss_share_option_);
     } else if (event.name == ScreenView::kHideStoryPopupFinish) {
         director().adsReveal();
         if (auto bar = play_view().status()) bar->reload(static_cast<double>(growth().point.value_or(0)));
@@ -295,7 +296,7 @@ void play::startFever() {
         growth().fever(static_cast<double>(left));
         play_view().showFever();
         saveKey("fevering", 1);
-        services::logEvent("fever");
+        game_services::logEvent("fever");
     } else {
         saveKey("is_fever", 1);
         saveKey("fevering", 0);
@@ -341,7 +342,7 @@ void play::tapTwitter() {
         eng::Json record = shareOptions("recover");
         record["service"] = "twitter";
         if (offer) record["recover"] = true;
-        services::shareTwitter(record, onScreen().guard([this, offerApplies](const std::string&) {
+        game_services::twitter(record, onScreen().guard([this, offerApplies] {
             if (!offerApplies()) return;
             saveKey("feverShare", now());
             share_timer().boarder_time = now();
@@ -365,14 +366,14 @@ void play::tapPhoto() {
             record["service"] = "twitter";
             record["image"] = {{"filename", Director::kShareImage}, {"dir", "documents"}};
             if (reward) record["fever"] = true;
-            services::shareTwitter(record, onScreen().guard([this, rewardApplies](const std::string&) {
+            game_services::twitter(record, onScreen().guard([this, rewardApplies] {
                 if (!rewardApplies()) return;
                 saveKey("feverTime", now());
                 fever_timer().boarder_time = now();
                 saveKey("is_fever", 0);
                 fever_timer().stopTimer();
                 play_view().updateTimer(eng::Json(-1));
-                services::shareSave();
+                game_services::saveDailyShare();
                 startFever();
                 play_view().updatePhoto();
             }));
@@ -389,7 +390,7 @@ void play::offerStageShare() {
                                                 const std::string type = "avatar" + std::to_string(progress::storyPhase());
                                                 is_published = false;
                                                 onScreen().after(kShareDelay, [this, type] {
-                                                    services::sharePost(share_option_, onScreen().guard([this, type](const std::string&) {
+                                                    game_services::post(share_option_, onScreen().guard([this, type] {
                                                         requestShareReward(type);
                                                     }));
                                                 });
@@ -411,7 +412,7 @@ void play::offerDailyShare() {
                                                "login_share" + std::to_string(progress::savedInt("beganTime", 0));
                                            is_published = false;
                                            onScreen().after(kShareDelay, [this, type] {
-                                               services::sharePost(std_share_option_, onScreen().guard([this, type](const std::string&) {
+                                               game_services::post(std_share_option_, onScreen().guard([this, type] {
                                                    requestShareReward(type);
                                                }));
                                            });
@@ -422,12 +423,12 @@ void play::offerDailyShare() {
 void play::requestShareReward(const std::string& type) {
     if (is_published) return;
     showModal();
-    services::requestShareIncentive(type);
+    shop_model().share(type);
     is_published = true;
 }
 
 void play::onShareReward(const Event& event) {
-    if (event.name != services::kShareRewardEvent) return;
+    if (event.name != "shop_model-share") return;
     hideModal();
     const eng::Json& data = event["data"];
     const bool granted = text(event["phase"]) == "success" ||

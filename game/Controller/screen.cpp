@@ -3,7 +3,7 @@
 #include "Controller/director.h"
 #include "Controller/playerInfo.h"
 #include "Controller/point.h"
-#include "Controller/service_calls.h"
+#include "Controller/game_services.h"
 #include "Controller/sound.h"
 #include "Model/puzzle_model.h"
 #include "Model/screen_model.h"
@@ -103,7 +103,7 @@ void screen::finishChapter() {
     const int phase = std::min(progress::storyPhase() + 1, progress::kFinishedPhase);
     playerInfo().set("storyPhase", phase);
     playerInfo().set("storyView", phase);
-    services::logEvent("clear", {{"stage", phase}});
+    game_services::logEvent("clear", {{"stage", phase}});
     if (phase < progress::kFinishedPhase) {
         growth().point = 0;
         growth().save();

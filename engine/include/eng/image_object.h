@@ -22,6 +22,9 @@ public:
     static std::shared_ptr<ImageObject> create(const std::string& path, Folder folder, float x, float y,
                                                float width, float height);
 
+    // A picture the engine made itself (a band of a web page), already decoded; it has no file.
+    static std::shared_ptr<ImageObject> createFromData(std::shared_ptr<const detail::ImageData> data, float x, float y,
+                                                       const std::string& name);
     std::string kind() const override { return "image"; }
     DrawType drawType() const override { return DrawType::Image; }
 

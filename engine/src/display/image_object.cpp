@@ -36,6 +36,20 @@ std::shared_ptr<ImageObject> ImageObject::create(const std::string& path, Folder
     return image;
 }
 
+std::shared_ptr<ImageObject> ImageObject::createFromData(std::shared_ptr<const detail::ImageData> data, float x,
+                                                         float y, const std::string& name) {
+    auto image = std::make_shared<ImageObject>();
+    image->path_ = name;
+    image->image_ = std::move(data);
+    image->x = x;
+    image->y = y;
+    if (image->image_) {
+        image->width_ = static_cast<float>(image->image_->width);
+        image->height_ = static_cast<float>(image->image_->height);
+    }
+    return image;
+}
+
 int ImageObject::naturalWidth() const { return image_ ? image_->width : 0; }
 int ImageObject::naturalHeight() const { return image_ ? image_->height : 0; }
 

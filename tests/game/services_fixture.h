@@ -1,0 +1,101 @@
+#pragma once
+// The services' tests: the game's app-wide objects fresh for each test, an offscreen screen, the
+// virtual clock, and the real bloomreap-server on a loopback port (one per test suite, started with
+// the suite's own configuration when it gives one).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "../e2e/e2e_support.h"
+#include "Controller/playerInfo.h"
+#include "Model/user_model.h"
+#include "Module/main_config/main_config.h"
+#include "eng/app.h"
+#include "eng/device.h"
+#include "eng/driver.h"
+#include "eng/native_ui.h"
+#include "eng/renderer.h"
+#include "eng/scenes.h"
+#include "main.h"
+#include "net_support.h"
+#include "test_support.h"
+
+class ServicesTest : public ::testing::Test {
+protected:
+    // A suite that needs another server configuration overrides this (a JSON patch of the defaults).
+    static void startServer(const eng::Json& configPatch = eng::Json()) {
+        serverDir_ = std::make_unique<e2e::TempDir>();
+        server_ = std::make_unique<e2e::ServerProcess>(serverDir_->path() / "server");
+        std::vector<std::string> args;
+        if (!configPatch.is_null()) {
+            std::filesystem::path file = serverDir_->path() / "config.json";
+            std::ofstream(file) << configPatch.dump();
+            args = {"--config", file.string()};
+        }
+        std::string why;
+        if (!server_->start(&why, args)) {
+            serverError_ = why;
+            server_.reset();
+        }
+    }
+    static void stopServer() {
+        server_.reset();
+        serverDir_.reset();
+    }
+    static void SetUpTestSuite() { startServer(); }
+    static void TearDownTestSuite() { stopServer(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(server_) << serverError_;
+        setenv("TZ", "UTC", 1);
+        tzset();
+        useHeadlessClock(1'767'225'600'000);  // 2026-01-01 00:00 UTC
+        eng::device().setPlatformName("Android");
+        eng::device().setOsVersion("12");
+        game::resetForTesting();
+        ASSERT_TRUE(eng::renderer().openOffscreen(640, 1136));
+        g::W = 640;
+        g::H = 1136;
+        g::urlBase = server_->base();
+        g::share_data = eng::Json();
+        g::isDeveloped = true;
+    }
+
+    void TearDown() override {
+        game::resetForTesting();
+        eng::renderer().close();
+        eng::device().setPlatformName("Linux");
+        eng::device().setOsVersion("");
+        eng::clock().useReal();
+    }
+
+    void advance(int64_t ms) { runFrames(ms); }
+    // Runs frames until the condition holds (at most `ms`); true when it did.
+    bool advanceUntil(const std::function<bool()>& until, int64_t ms = 5000) {
+        runFrames(ms, until);
+        return until();
+    }
+
+    // Draws the stage and writes build/screenshots/<name>.png.
+    std::filesystem::path screenshot(const std::string& name) {
+        std::filesystem::path dir = std::filesystem::path(BLOOMREAP_BINARY_DIR) / "screenshots";
+        std::filesystem::create_directories(dir);
+        std::filesystem::path file = dir / (name + ".png");
+        eng::nativeUi().ensureTopLayer();
+        eng::renderer().render(*eng::stage());
+        EXPECT_TRUE(eng::renderer().saveScreenshot(file));
+        return file;
+    }
+
+    static std::string base() { return server_ ? server_->base() : std::string(); }
+
+    TempFolders folders;
+
+private:
+    static inline std::unique_ptr<e2e::TempDir> serverDir_;
+    static inline std::unique_ptr<e2e::ServerProcess> server_;
+    static inline std::string serverError_;
+};
