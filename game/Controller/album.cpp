@@ -18,13 +18,6 @@ std::string text(const eng::Json& value) { return value.is_string() ? value.get<
 const char* const kSlots[] = {"album_footer", "album_icon_home", "album_icon"};
 }  // namespace
 
-eng::Json album::shareOption(const std::string& type, int stage) const {
-    return {{"type", type},
-            {"message", g::default_message},
-            {"stage", stage},
-            {"url", g::urlBase + "sc.php"},
-            {"image", {{"filename", g::ImgDir + std::string("share/banner/") + std::to_string(stage) + ".jpg"}}}};
-}
 
 void album::willShow(const eng::SceneEvent&) {
     onScreen().listen(album_view(), [this](const Event& e) { onView(e); });
@@ -32,7 +25,7 @@ void album::willShow(const eng::SceneEvent&) {
     if (auto group = album_view().create()) view()->insert(group);
     // The popup turns its pages through the story view, which follows the story model.
     view()->insert(screen_view().init());
-    page_ = 1;
+    page_.reset();
     stage_ = director().getStage();
     ss_id_ = stage_;
     game_services::logEvent("album");
@@ -49,8 +42,8 @@ void album::willShow(const eng::SceneEvent&) {
         slot("album_icon_home", 0 - 10 * shift, H - 100 - 20 * shift, W, 135);
     slot("album_icon", W - 270 - 10 * shift, H - 315 - 20 * shift, 270, 135);
 
-    std_share_option_ = shareOption("std", stage_);
-    ss_share_option_ = shareOption("ss", ss_id_);
+    std_share_option_ = game_services::shareRecord("std", stage_);
+    ss_share_option_ = game_services::shareRecord("ss", ss_id_);
 }
 
 void album::willHide(const eng::SceneEvent&) {
@@ -68,9 +61,9 @@ void album::onView(const Event& event) {
         const eng::Json& record = event["params"];
         if (!record.is_object() || !record["id"].is_number()) return;
         ss_id_ = record["id"].get<int>();
-        ss_share_option_ = shareOption("ss", ss_id_);
+        ss_share_option_ = game_services::shareRecord("ss", ss_id_);
         director().adsUnreveal();
-        page_ = 1;
+        page_.reset();
         screen_model().setAllSS(ss_id_);
     } else if (value == "lock") {
         eng::nativeUi().showAlert("", kLockedMessage, {"OK"});
@@ -87,18 +80,9 @@ void album::onView(const Event& event) {
 }
 
 void album::onStoryView(const Event& event) {
-    if (event.name == ScreenView::kShowStoryPopupFinish) {
-        page_ = 1;
-    } else if (event.name == ScreenView::kTapEvent) {
-        const std::string value = text(event["value"]);
-        if (value == "next" && page_)
-            page_ = screen_model().next(*page_);
-        else if (value == "popup")
-            screen_view().revealStoryPopup();
-        else if (value == "share")
-            game_services::post(ss_share_option_);
-        else if (value == "close")
-            screen_view().hideStoryPopup();
+    if (page_.handle(event, ss_share_option_)) return;
+    if (event.name == ScreenView::kTapEvent && event["value"] == "close") {
+        screen_view().hideStoryPopup();
     } else if (event.name == ScreenView::kHideStoryPopupFinish) {
         director().adsReveal();
         director().createAds(4);

@@ -117,12 +117,9 @@ void charge::leave() {
 }
 
 eng::Json charge::shareRecord(const std::string& type, const std::string& page) const {
-    return {{"type", type},
-            {"service", "twitter"},
-            {"message", g::default_message},
-            {"stage", stage_},
-            {"image", {{"filename", "Images/share/banner/" + std::to_string(stage_) + ".jpg"}, {"dir", "resource"}}},
-            {"url", g::urlBase + page}};
+    eng::Json record = game_services::shareRecord(type, stage_, page);
+    record["service"] = "twitter";
+    return record;
 }
 
 void charge::showAdverts() {

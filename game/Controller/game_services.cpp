@@ -1,5 +1,6 @@
 #include "Controller/game_services.h"
 
+#include "Module/main_config/main_config.h"
 #include "Plugin/ads/ads.h"
 #include "Plugin/analytics/analytics.h"
 #include "Plugin/notification/notification.h"
@@ -45,6 +46,14 @@ void showRewardedVideo() {
 void prepareRewardedVideo() {
     record("prepareRewardedVideo");
     ads().prepare("rewardedVideo");
+}
+
+eng::Json shareRecord(const std::string& type, int stage, const std::string& page) {
+    return {{"type", type},
+            {"message", g::default_message},
+            {"stage", stage},
+            {"image", {{"filename", "Images/share/banner/" + std::to_string(stage) + ".jpg"}, {"dir", "resource"}}},
+            {"url", g::urlBase + page}};
 }
 
 void post(const eng::Json& option, std::function<void()> onComplete) {

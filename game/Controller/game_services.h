@@ -20,6 +20,9 @@ void displayAdverts();
 void showRewardedVideo();
 void prepareRewardedVideo();
 
+// A share record for a phase: the type, the default message, the stage, the phase's banner and a
+// page of the game server ("sc.php"). Callers add the service and the dialog's flags.
+eng::Json shareRecord(const std::string& type, int stage, const std::string& page = "sc.php");
 // A share record (type, service, message, stage, image, url) through the service-choice dialog;
 // onComplete runs when the share reports back, whatever its result.
 void post(const eng::Json& option, std::function<void()> onComplete = {});

@@ -85,7 +85,7 @@ void play::enter(const eng::Json& params) {
     boarder_ = Director::storyTimeAt(stage_, progress::shortStory()).value_or(growth().limit);
     // 5. The story view supplies the side-story popup.
     view()->insert(screen_view().init());
-    ss_count_ = 1;
+    ss_count_.reset();
     // 6. The timers' init events arrive at once (onTimers).
     share_timer().init();
     fever_timer().init();
@@ -111,23 +111,16 @@ void play::enter(const eng::Json& params) {
         if (auto board = play_view().puzzle()) board->removeAll();
     // 12, 13. The share options.
     if (params_.value("new_stage", false) == true) {
-        share_option_ = shareOptions("clear");
+        share_option_ = game_services::shareRecord("clear", stage_);
         share_option_["service"] = "twitter";
         offerStageShare();
     }
-    std_share_option_ = shareOptions("std");
-    ss_share_option_ = shareOptions("ss");
+    std_share_option_ = game_services::shareRecord("std", stage_);
+    ss_share_option_ = game_services::shareRecord("ss", stage_);
     // 14. The interstitial's chance, unless the story scene opened the screen.
     if (previousScene() != kStory) director().createAds(3);
 }
 
-eng::Json play::shareOptions(const std::string& type) const {
-    return {{"type", type},
-            {"message", g::default_message},
-            {"stage", stage_},
-            {"url", g::urlBase + "sc.php"},
-            {"image", {{"filename", g::ImgDir + std::string("share/banner/") + std::to_string(stage_) + ".jpg"}}}};
-}
 
 void play::showAds() {
     const float W = g::W, H = g::H;
@@ -249,17 +242,8 @@ void play::onPiece() {
 }
 
 void play::onStoryView(const Event& event) {
-    if (event.name == ScreenView::kShowStoryPopupFinish) {
-        ss_count_ = 1;
-    } else if (event.name == ScreenView::kTapEvent) {
-        const std::string value = text(event["value"]);
-        if (value == "next" && ss_count_)
-            ss_count_ = screen_model().next(*ss_count_);
-        else if (value == "popup")
-            screen_view().revealStoryPopup();
-        else if (value == "share")
-            game_services::post(ss_share_option_);
-    } else if (event.name == ScreenView::kHideStoryPopupFinish) {
+    if (ss_count_.handle(event, ss_share_option_)) return;
+    if (event.name == ScreenView::kHideStoryPopupFinish) {
         director().adsReveal();
         if (auto bar = play_view().status()) bar->reload(static_cast<double>(growth().point.value_or(0)));
         play_view().unlockGrowth();
@@ -339,7 +323,7 @@ void play::tapTwitter() {
     auto offerApplies = [] { return !g::isDeveloped && now() - progress::savedInt("feverShare", 0) > kShareRecovery; };
     const bool offer = offerApplies();
     auto post = [this, offer, offerApplies] {
-        eng::Json record = shareOptions("recover");
+        eng::Json record = game_services::shareRecord("recover", stage_);
         record["service"] = "twitter";
         if (offer) record["recover"] = true;
         game_services::twitter(record, onScreen().guard([this, offerApplies] {
@@ -362,7 +346,7 @@ void play::tapPhoto() {
         auto rewardApplies = [] { return !g::isDeveloped && progress::savedInt("is_share", 0) == 1; };
         const bool reward = rewardApplies();
         auto post = [this, reward, rewardApplies] {
-            eng::Json record = shareOptions("fever");
+            eng::Json record = game_services::shareRecord("fever", stage_);
             record["service"] = "twitter";
             record["image"] = {{"filename", Director::kShareImage}, {"dir", "documents"}};
             if (reward) record["fever"] = true;
