@@ -36,7 +36,7 @@ void album::willShow(const eng::SceneEvent&) {
     auto slot = [](const char* name, float x, float y, float w, float h) {
         game_services::showAdvert(name, {{"x", x}, {"y", y}, {"width", w}, {"height", h}, {"service", "nend"}});
     };
-    if (userInfoData.is_object() && userInfoData.value("ads_type", eng::Json()) == "banner")
+    if (account().text("ads_type", "") == "banner")
         slot("album_footer", 0, H - 100, W, 100);
     else
         slot("album_icon_home", 0 - 10 * shift, H - 100 - 20 * shift, W, 135);

@@ -27,21 +27,6 @@ const char* const kStory = "screen";
 
 int64_t now() { return eng::clock().epochSeconds(); }
 
-// An account field as a number (the fallback when absent or not a number).
-double accountNumber(const char* key, double fallback) {
-    if (!userInfoData.is_object() || !userInfoData.contains(key)) return fallback;
-    auto number = toNumber(userInfoData[key]);
-    return number ? number->get<double>() : fallback;
-}
-
-bool accountFlag(const char* key) {
-    if (!userInfoData.is_object() || !userInfoData.contains(key)) return false;
-    const eng::Json& v = userInfoData[key];
-    if (v.is_boolean()) return v.get<bool>();
-    auto number = toNumber(v);
-    return number && number->get<double>() != 0;
-}
-
 std::string text(const eng::Json& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
 
 void saveKey(const char* key, const eng::Json& value) { playerInfo().set(key, value); }
@@ -95,7 +80,7 @@ void play::enter(const eng::Json& params) {
     else if (now() < progress::savedInt("feverTime", 0) + kFeverRecovery)
         saveKey("is_fever", 1);
     // 8. Adverts; 9. analytics.
-    if (progress::storyPhase() > accountNumber("ads_stage", 0)) showAds();
+    if (progress::storyPhase() > account().number("ads_stage", 0)) showAds();
     game_services::logEvent("play");
     // 10. The tutorial's first and last pages.
     const int tutorial = progress::tutorial();
@@ -129,7 +114,7 @@ void play::showAds() {
         if (shifted && !android) x -= 10, y -= 20;
         game_services::showAdvert(slot, {{"x", x}, {"y", y}, {"width", w}, {"height", h}, {"service", "nend"}});
     };
-    if (userInfoData.is_object() && userInfoData.value("ads_type", eng::Json()) == "banner")
+    if (account().text("ads_type", "") == "banner")
         rect("footer", 0, H - 100, W, 100, false);
     else
         rect("icon_home", 0, H - 100, W, 135, true);
@@ -384,7 +369,7 @@ void play::offerStageShare() {
 
 void play::onAccount() {
     const int today = eng::clock().localDate();
-    if (!accountFlag("is_incentive") || progress::savedInt("beganTime", 0) >= today) return;
+    if (!account().isOn("is_incentive") || progress::savedInt("beganTime", 0) >= today) return;
     saveKey("beganTime", today);
     offerDailyShare();
 }

@@ -8,6 +8,7 @@
 #include "Model/puzzle_model.h"
 #include "Model/screen_model.h"
 #include "Model/story_progress.h"
+#include "Module/library/reader.h"
 #include "View/prologue_view.h"
 #include "View/screen_view.h"
 
@@ -22,7 +23,7 @@ void screen::willShow(const eng::SceneEvent& event) {
     id_.reset();
     first_ = false;
     if (params.is_object()) {
-        if (params.contains("id") && params["id"].is_number()) id_ = params["id"].get<int>();
+        if (auto id = integerOf(params.value("id", eng::Json()))) id_ = static_cast<int>(*id);
         first_ = params.value("first", false) == true;
     }
     chapterEnded_ = false;
