@@ -2,6 +2,7 @@
 // fever cycle across visits, the shares and offers, and its dialogs.
 #include "Controller/home_dialogs.h"
 #include "Model/shop_model.h"
+#include "Module/network/fnetwork.h"
 #include "Module/library/library.h"
 #include "Model/puzzle_model.h"
 #include "story_fixture.h"
@@ -236,6 +237,22 @@ TEST_F(HomeScreen, ThePhaseClearOfferAsksForItsRewardOnce) {
     shop_model().dispatchEvent(Event("shop_model-share", {{"phase", "success"}}));
     ASSERT_EQ(alerts().size(), 1u);
     EXPECT_EQ(alerts()[0].message, "回复收集的心                              ");
+}
+
+TEST_F(HomeScreen, AHeartRewardThatCannotReachTheServerTakesTheLoadingLayerDown) {
+    enterHome({{"prologue", 1}, {"tutorial", 4}, {"storyPhase", 2}}, {{"new_stage", true}});
+    eng::nativeUi().pressAlertButton(1);  // the phase-clear offer
+    advance(play::kShareDelay + 20);
+    eng::nativeUi().pressAlertButton(1);  // Twitter
+    advance(20);
+    eng::nativeUi().answerSocialPopup("sent");
+    advance(20);
+    EXPECT_TRUE(isModalShown());
+    for (int i = 0; i < 300 && alerts().empty(); ++i) advance(100);
+    ASSERT_EQ(alerts().size(), 1u);
+    EXPECT_EQ(alerts()[0].title, kConnectionErrorTitle);
+    advance(500);
+    EXPECT_FALSE(isModalShown());
 }
 
 TEST_F(HomeScreen, TheInterstitialHasAChanceOnlyWhenNotComingFromTheStory) {
