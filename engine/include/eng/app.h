@@ -140,7 +140,8 @@ bool rendererAvailable();
 // starts the app, calls startFunction, runs the --script if one is given, then the loop; at exit
 // writes the --dump and --screenshot files. Returns the process's exit code.
 // Setting the environment variable BLOOMREAP_REPORT_FIRST_FRAME prints the time from process start
-// to the first presented frame on standard error ("first-frame-ms N").
+// to the first presented frame on standard error ("first-frame-ms N"); set to the launch time in
+// epoch microseconds, it measures from the launch instead.
 int runApp(const AppConfig& config, int argc, const char* const* argv, const std::function<void()>& startFunction);
 int runApp(const AppConfig& config, int argc, char** argv, const std::function<void()>& startFunction);
 

@@ -106,9 +106,18 @@ bool App::renderNow() {
     bridge::render(*stage());
     if (!firstFrameReported_) {
         firstFrameReported_ = true;
-        if (std::getenv("BLOOMREAP_REPORT_FIRST_FRAME")) {
-            auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kProcessStart);
-            std::cerr << "first-frame-ms " << ms.count() << std::endl;
+        if (const char* report = std::getenv("BLOOMREAP_REPORT_FIRST_FRAME")) {
+            double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kProcessStart).count();
+            // A value of epoch microseconds is the launch as whoever started us saw it: measured from
+            // there, the loading of the program and its libraries counts too.
+            char* end = nullptr;
+            double launchUs = std::strtod(report, &end);
+            if (end != report && *end == '\0' && launchUs > 0) {
+                auto nowUs = std::chrono::duration<double, std::micro>(
+                    std::chrono::system_clock::now().time_since_epoch()).count();
+                ms = (nowUs - launchUs) / 1000;
+            }
+            std::cerr << "first-frame-ms " << ms << std::endl;
         }
     }
     return true;
