@@ -3,7 +3,12 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <string>
 
 #include "eng/log.h"
 #include "graphics/image_file.h"
@@ -40,6 +45,52 @@ void startingWindowSize(float contentWidth, float contentHeight, int& w, int& h)
     if (scale <= 0) scale = 0.5f;
     w = std::max(1, static_cast<int>(std::lround(contentWidth * scale)));
     h = std::max(1, static_cast<int>(std::lround(contentHeight * scale)));
+}
+
+bool containsAny(std::string text, std::initializer_list<const char*> words) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* word : words)
+        if (text.find(word) != std::string::npos) return true;
+    return false;
+}
+
+// True when the GL behind an accelerated renderer rasterises on the CPU: drawing through it costs
+// several times what SDL's own software renderer costs for the same frame.
+bool drawsWithSoftwareGl(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)
+        return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    return name && containsAny(reinterpret_cast<const char*>(name), {"llvmpipe", "softpipe", "swrast", "software"});
+}
+
+// Whether the window should be drawn by SDL's software renderer into its surface. BLOOMREAP_RENDERER
+// ("software" or "accelerated") decides when set. Without a GPU device node any GL would rasterise
+// on the CPU, so it is not even started (loading it costs tens of megabytes and milliseconds);
+// with one, the GL renderer string decides once the accelerated renderer is open.
+enum class WindowDrawing { Software, Accelerated, AskGl };
+WindowDrawing chooseWindowDrawing() {
+    if (const char* choice = std::getenv("BLOOMREAP_RENDERER"); choice && *choice) {
+        if (std::strcmp(choice, "software") == 0) return WindowDrawing::Software;
+        if (std::strcmp(choice, "accelerated") == 0) return WindowDrawing::Accelerated;
+        logWarning(std::string("BLOOMREAP_RENDERER is neither software nor accelerated: ") + choice);
+    }
+    if (const char* forced = std::getenv("LIBGL_ALWAYS_SOFTWARE"); forced && *forced && std::strcmp(forced, "0") != 0)
+        return WindowDrawing::Software;
+#if defined(__linux__) && !defined(__ANDROID__)
+    std::error_code ec;
+    bool gpu = false;
+    for (const char* dir : {"/dev/dri"})
+        for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+            if (entry.path().filename().string().rfind("renderD", 0) == 0 ||
+                entry.path().filename().string().rfind("card", 0) == 0)
+                gpu = true;
+    if (!gpu && !std::filesystem::exists("/dev/nvidia0", ec)) return WindowDrawing::Software;
+#endif
+    return WindowDrawing::AskGl;
 }
 
 } // namespace
@@ -130,8 +181,28 @@ bool Renderer::openWindow(const std::string& title, float contentWidth, float co
         close();
         return false;
     }
-    s.sdl = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_ACCELERATED);
-    if (!s.sdl) s.sdl = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+    WindowDrawing drawing = chooseWindowDrawing();
+    if (drawing != WindowDrawing::Software) {
+        s.sdl = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_ACCELERATED);
+        if (s.sdl && drawing == WindowDrawing::AskGl && drawsWithSoftwareGl(s.sdl)) {
+            SDL_DestroyRenderer(s.sdl);
+            s.sdl = nullptr;
+            // The window was made for GL; a plain one takes the software renderer's frames.
+            SDL_DestroyWindow(s.window);
+            s.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+            if (!s.window) {
+                logWarning(std::string("cannot open a window: ") + SDL_GetError());
+                close();
+                return false;
+            }
+        }
+    }
+    if (!s.sdl) {
+        // Presenting the window surface through a GL texture would bring the GL back.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        s.sdl = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (!s.sdl) {
         logWarning(std::string("cannot draw into the window: ") + SDL_GetError());
         close();
