@@ -9,8 +9,10 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "eng/log.h"
+#include "graphics/damage.h"
 #include "graphics/image_file.h"
 #include "graphics/letterbox.h"
 #include "graphics/painter.h"
@@ -106,6 +108,40 @@ struct Renderer::State {
     detail::Letterbox box = detail::fitLetterbox(0, 0, 640, 1136);
     Color clear{0, 0, 0, 255};
     std::weak_ptr<const DisplayObject> lastRoot;
+    // A window drawn by the software renderer keeps its pixels from one frame to the next, so a
+    // frame draws and shows only what changed since the one before.
+    bool drawsChanges = false;
+    bool wholeFrameNeeded = true;  // the window's pixels are lost (new, uncovered, resized)
+    std::vector<detail::DrawCommand> lastSteps, steps;
+    int lastWidth = 0, lastHeight = 0;
+
+    void drawChanges(const DisplayObject& root) {
+        updateLetterbox();
+        painter->beginFrame(box.scale);
+        Affine base = contentToPixels();
+        steps.clear();
+        painter->record(&steps);
+        if (!painter->bottomCoversOutput(root, base)) painter->recordClear(clear);
+        painter->draw(root, base, 1.0f);
+        painter->record(nullptr);
+        std::vector<SDL_Rect> areas;
+        if (wholeFrameNeeded || pixelWidth != lastWidth || pixelHeight != lastHeight)
+            areas.push_back(SDL_Rect{0, 0, pixelWidth, pixelHeight});
+        else
+            areas = detail::changedAreas(lastSteps, steps, pixelWidth, pixelHeight);
+        for (const SDL_Rect& area : areas)
+            for (const auto& step : steps)
+                if (SDL_HasIntersection(&area, &step.bounds)) painter->replay(step, area);
+        painter->endReplay();
+        if (!areas.empty()) {
+            SDL_RenderFlush(sdl);
+            SDL_UpdateWindowSurfaceRects(window, areas.data(), static_cast<int>(areas.size()));
+        }
+        std::swap(lastSteps, steps);
+        lastWidth = pixelWidth;
+        lastHeight = pixelHeight;
+        wholeFrameNeeded = false;
+    }
 
     Affine contentToPixels() const {
         return Affine{box.scale, 0, 0, box.scale, -box.originX * box.scale, -box.originY * box.scale};
@@ -113,6 +149,22 @@ struct Renderer::State {
     void updateLetterbox() {
         if (sdl && window) SDL_GetRendererOutputSize(sdl, &pixelWidth, &pixelHeight);
         box = detail::fitLetterbox(pixelWidth, pixelHeight, contentWidth, contentHeight);
+    }
+    // The window's pixels are gone when it is shown, uncovered or resized: the next frame is drawn whole.
+    static int SDLCALL watchWindow(void* state, SDL_Event* event) {
+        auto* s = static_cast<State*>(state);
+        if (event->type == SDL_WINDOWEVENT && s->window && event->window.windowID == SDL_GetWindowID(s->window)) {
+            switch (event->window.event) {
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_RESIZED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED: s->wholeFrameNeeded = true; break;
+            default: break;
+            }
+        }
+        return 0;
     }
     void drawFrame(const DisplayObject& root) {
         updateLetterbox();
@@ -135,6 +187,7 @@ struct Renderer::State {
         auto root = lastRoot.lock();
         if (!root) return nullptr;
         drawFrame(*root);  // the back buffer is undefined after presenting, so draw the frame again
+        wholeFrameNeeded = true;  // and the window's surface no longer holds the frame last shown
         holder = newSurface(pixelWidth, pixelHeight);
         if (!holder || SDL_RenderReadPixels(sdl, nullptr, SDL_PIXELFORMAT_ARGB8888, holder->pixels, holder->pitch) != 0)
             return nullptr;
@@ -202,6 +255,8 @@ bool Renderer::openWindow(const std::string& title, float contentWidth, float co
         // Presenting the window surface through a GL texture would bring the GL back.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         s.sdl = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+        s.drawsChanges = s.sdl != nullptr;
+        if (s.drawsChanges) SDL_AddEventWatch(&Renderer::State::watchWindow, &s);
     }
     if (!s.sdl) {
         logWarning(std::string("cannot draw into the window: ") + SDL_GetError());
@@ -240,6 +295,11 @@ bool Renderer::openOffscreen(int pixelWidth, int pixelHeight, float contentWidth
 
 void Renderer::close() {
     State& s = *state_;
+    if (s.drawsChanges) SDL_DelEventWatch(&Renderer::State::watchWindow, &s);
+    s.drawsChanges = false;
+    s.wholeFrameNeeded = true;
+    s.lastSteps.clear();
+    s.steps.clear();
     s.painter.reset();  // its textures go before their renderer
     if (s.sdl) SDL_DestroyRenderer(s.sdl);
     s.sdl = nullptr;
@@ -274,6 +334,11 @@ void Renderer::render(const Group& root) {
     State& s = *state_;
     if (!s.sdl) return;
     s.lastRoot = root.weak_from_this();
+    if (s.drawsChanges) {
+        s.drawChanges(root);
+        s.painter->endFrame();
+        return;
+    }
     s.drawFrame(root);
     if (s.window) SDL_RenderPresent(s.sdl);
     else SDL_RenderFlush(s.sdl);
