@@ -9,7 +9,8 @@
 // launch) when that is set.
 //
 //   FRAMES=1000 build/bench/field/field_bench IMAGES_DIR    (NODRAW=1 skips drawing, FIELD_SHOT=FILE
-//   saves the last frame as PNG)
+//   saves the last frame as PNG, IDLE=1 keeps everything still: the cost of a frame where nothing
+//   moves)
 // IMAGES_DIR holds the pictures of make_images.py, with the digits also as digits/0.png ... 9.png.
 #include <SDL.h>
 
@@ -87,6 +88,7 @@ double sinceLaunchMs() {
 }
 
 struct Field {
+    bool idle = false;
     std::shared_ptr<eng::Group> root = eng::Group::create();
     std::vector<std::shared_ptr<eng::TextObject>> texts;
     std::shared_ptr<NumberImage> frameNumber;
@@ -99,6 +101,22 @@ struct Field {
         for (int i = 0; i < 12; ++i)
             root->insert(eng::ImageObject::create("button.png", eng::Folder::Resource, (i % 3) * 210.0f + 10,
                                                   300.0f + (i / 3) * 120.0f));
+        if (!idle) buildMoving();
+        auto chars = utf8Chars(kChars);
+        for (int i = 0; i < kTexts; ++i) {
+            auto text = eng::TextObject::create(chars[static_cast<size_t>(i) % chars.size()], 80.0f + (i % 15) * 30,
+                                                618.0f + (i / 15) * 33.0f, eng::TextStyle{eng::FontFace::Regular, 28},
+                                                eng::Color{77, 77, 77, 255});
+            root->insert(text);
+            texts.push_back(text);
+        }
+        // The reference draws each number's row of 32-unit digits from its top edge at y 1000.
+        frameNumber = number::newImage(root, 0, "digits", kW - 85, 1022);
+        number::newImage(root, 12, "digits", kW / 2 + 35, 1022);
+        if (!idle) startChain(0);
+    }
+
+    void buildMoving() {
         wall(50, 0, 10, kH);
         wall(kW - 50, 0, 10, kH);
         wall(0, 250, kW, 10);
@@ -118,18 +136,6 @@ struct Field {
             auto body = eng::physics().addBody(flower, options);
             eng::physics().applyForce(body, f[2] * kForceUnit, f[3] * kForceUnit);
         }
-        auto chars = utf8Chars(kChars);
-        for (int i = 0; i < kTexts; ++i) {
-            auto text = eng::TextObject::create(chars[static_cast<size_t>(i) % chars.size()], 80.0f + (i % 15) * 30,
-                                                618.0f + (i / 15) * 33.0f, eng::TextStyle{eng::FontFace::Regular, 28},
-                                                eng::Color{77, 77, 77, 255});
-            root->insert(text);
-            texts.push_back(text);
-        }
-        // The reference draws each number's row of 32-unit digits from its top edge at y 1000.
-        frameNumber = number::newImage(root, 0, "digits", kW - 85, 1022);
-        number::newImage(root, 12, "digits", kW / 2 + 35, 1022);
-        startChain(0);
     }
 
     // An invisible wall: a body needs an object to follow.
@@ -157,6 +163,7 @@ struct Field {
     }
 
     void update(const eng::FrameEvent& frame) {
+        if (idle) return;
         if (frame.time - chainStart > kChainMs) startChain(frame.time);
         frameNumber->text(frame.frame - 1);
     }
@@ -186,6 +193,7 @@ int main(int argc, char** argv) {
     eng::physics().setGravity(0, 0);
 
     Field field;
+    field.idle = std::getenv("IDLE") != nullptr;
     field.build();
     app.addFrameListener([&](const eng::FrameEvent& e) { field.update(e); });
 
