@@ -84,13 +84,12 @@ WindowDrawing chooseWindowDrawing() {
         return WindowDrawing::Software;
 #if defined(__linux__) && !defined(__ANDROID__)
     std::error_code ec;
-    bool gpu = false;
-    for (const char* dir : {"/dev/dri"})
-        for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
-            if (entry.path().filename().string().rfind("renderD", 0) == 0 ||
-                entry.path().filename().string().rfind("card", 0) == 0)
-                gpu = true;
-    if (!gpu && !std::filesystem::exists("/dev/nvidia0", ec)) return WindowDrawing::Software;
+    bool gpu = std::filesystem::exists("/dev/nvidia0", ec);
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        std::string name = entry.path().filename().string();
+        gpu = gpu || name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0;
+    }
+    if (!gpu) return WindowDrawing::Software;
 #endif
     return WindowDrawing::AskGl;
 }
@@ -227,13 +226,16 @@ bool Renderer::openWindow(const std::string& title, float contentWidth, float co
     s.contentHeight = contentHeight;
     int w = 0, h = 0;
     startingWindowSize(contentWidth, contentHeight, w, h);
-    s.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!s.window) {
-        logWarning(std::string("cannot open a window: ") + SDL_GetError());
-        close();
-        return false;
-    }
+    auto createWindow = [&] {
+        s.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!s.window) {
+            logWarning(std::string("cannot open a window: ") + SDL_GetError());
+            close();
+        }
+        return s.window != nullptr;
+    };
+    if (!createWindow()) return false;
     WindowDrawing drawing = chooseWindowDrawing();
     if (drawing != WindowDrawing::Software) {
         s.sdl = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_ACCELERATED);
@@ -242,13 +244,7 @@ bool Renderer::openWindow(const std::string& title, float contentWidth, float co
             s.sdl = nullptr;
             // The window was made for GL; a plain one takes the software renderer's frames.
             SDL_DestroyWindow(s.window);
-            s.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-            if (!s.window) {
-                logWarning(std::string("cannot open a window: ") + SDL_GetError());
-                close();
-                return false;
-            }
+            if (!createWindow()) return false;
         }
     }
     if (!s.sdl) {
