@@ -158,7 +158,7 @@ struct Field {
             texts[static_cast<size_t>(i)]->alpha = 0;
             eng::transitions().to(texts[static_cast<size_t>(i)],
                                   eng::TransitionParams{{{eng::Prop::Alpha, 1}}, kCharMs, i * kCharMs,
-                                                        eng::Easing::Linear, "chain", {}, {}});
+                                                        eng::Easing::Linear, "chain", {}, {}, {}});
         }
     }
 
