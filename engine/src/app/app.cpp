@@ -103,10 +103,11 @@ bool App::renderNow() {
         if (const char* report = std::getenv("BLOOMREAP_REPORT_FIRST_FRAME")) {
             double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kProcessStart).count();
             // A value of epoch microseconds is the launch as whoever started us saw it: measured from
-            // there, the loading of the program and its libraries counts too.
+            // there, the loading of the program and its libraries counts too. Any other value (1, yes)
+            // measures from the program's own start.
             char* end = nullptr;
             double launchUs = std::strtod(report, &end);
-            if (end != report && *end == '\0' && launchUs > 0) {
+            if (end != report && *end == '\0' && launchUs > 1e15) {
                 auto nowUs = std::chrono::duration<double, std::micro>(
                     std::chrono::system_clock::now().time_since_epoch()).count();
                 ms = (nowUs - launchUs) / 1000;
