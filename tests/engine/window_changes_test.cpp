@@ -151,3 +151,27 @@ TEST(WindowChanges, AtTheContentsOwnScaleTheChangesDrawTheWholeFrame) { expectCh
 TEST(WindowChanges, AtASmallerScaleTheChangesDrawTheWholeFrame) { expectChangesDrawTheWholeFrame("720x900x24"); }
 
 } // namespace
+
+namespace {
+
+// The window leaves X's compose table out while video starts, and puts the setting back for the
+// programs the game starts.
+TEST(WindowChanges, OpeningTheWindowLeavesTheComposeSettingAsItWas) {
+    XvfbDisplay display("800x1300x24");
+    if (!display.ok()) GTEST_SKIP() << display.why();
+    const char* before = std::getenv("XCOMPOSEFILE");
+    std::string saved = before ? before : "";
+    for (const char* value : {static_cast<const char*>(nullptr), "/tmp/bloomreap-compose"}) {
+        if (value) setenv("XCOMPOSEFILE", value, 1);
+        else unsetenv("XCOMPOSEFILE");
+        ASSERT_TRUE(eng::renderer().openWindow("Bloomreap compose test"));
+        const char* after = std::getenv("XCOMPOSEFILE");
+        if (value) EXPECT_STREQ(after, value);
+        else EXPECT_EQ(after, nullptr) << after;
+        eng::renderer().close();
+    }
+    if (before) setenv("XCOMPOSEFILE", saved.c_str(), 1);
+    else unsetenv("XCOMPOSEFILE");
+}
+
+} // namespace

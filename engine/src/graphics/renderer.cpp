@@ -94,6 +94,19 @@ WindowDrawing chooseWindowDrawing() {
     return WindowDrawing::AskGl;
 }
 
+// Starts SDL's video. The engine takes no typed text, so X's table of compose sequences, which the
+// input method reads while video starts (10-20 ms of the start-up), is left out; the setting is put
+// back at once, so programs started from the game (a browser) still get their own.
+bool startVideo() {
+    const char* kComposeFile = "XCOMPOSEFILE";
+    const char* previous = std::getenv(kComposeFile);
+    std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
+    if (!saved) setenv(kComposeFile, "/dev/null", 1);
+    bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!saved) unsetenv(kComposeFile);
+    return started;
+}
+
 } // namespace
 
 struct Renderer::State {
@@ -217,7 +230,7 @@ Renderer::~Renderer() {
 bool Renderer::openWindow(const std::string& title, float contentWidth, float contentHeight) {
     close();
     State& s = *state_;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (!startVideo()) {
         logWarning(std::string("cannot start video: ") + SDL_GetError());
         return false;
     }
