@@ -288,3 +288,11 @@ void Physics::step(float seconds) {
 }
 
 } // namespace eng
+
+// Box2D times every step and every island of it for its profile (b2World::GetProfile), which the
+// engine never reads: six clock readings an island, a fifth of the gathering field's step. These
+// definitions take the place of Box2D's own timer (ours are found first, whether Box2D is a shared
+// library or linked in), so the profile reads zero and the clock is left alone.
+b2Timer::b2Timer() {}
+void b2Timer::Reset() {}
+float b2Timer::GetMilliseconds() const { return 0; }
