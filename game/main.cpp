@@ -1,18 +1,25 @@
 #include "main.h"
 
 #include "Controller/charge.h"
+#include "Controller/album.h"
 #include "Controller/director.h"
 #include "Controller/review.h"
 #include "Controller/shop.h"
 #include "Controller/piece.h"
+#include "Controller/play.h"
 #include "Controller/playerInfo.h"
 #include "Controller/point.h"
+#include "Controller/screen.h"
 #include "Controller/sound.h"
 #include "Controller/start.h"
 #include "Controller/watch.h"
 #include "Model/charge_model.h"
 #include "Model/puzzle_model.h"
 #include "Model/shop_model.h"
+#include "Model/album_model.h"
+#include "Model/prologue_model.h"
+#include "Model/puzzle_model.h"
+#include "Model/screen_model.h"
 #include "Model/user_model.h"
 #include "Module/library/library.h"
 #include "Module/remote_popup/remote_popup.h"
@@ -25,7 +32,12 @@
 #include "Plugin/transaction/transaction.h"
 #include "View/charge_view.h"
 #include "View/shop_view.h"
+#include "View/album_view.h"
+#include "View/play_view.h"
+#include "View/prologue_view.h"
+#include "View/screen_view.h"
 #include "View/start_view.h"
+#include "View/tutorial_view.h"
 #include "config.h"
 #include "eng/http.h"
 #include "eng/input.h"
@@ -41,6 +53,9 @@ void registerScenes() {
     registerStartScene();
     registerChargeScene();
     registerShopScene();
+    registerScreenScene();
+    registerPlayScene();
+    registerAlbumScene();
 }
 
 // What a server reply can ask for, carried out by the account, the popup builder and the ads hub.
@@ -59,6 +74,14 @@ void destroyAppObjects() {
     AppObject<Review>::destroy();
     AppObject<ChargeModel>::destroy();
     AppObject<ShopModel>::destroy();
+    AppObject<TutorialView>::destroy();
+    AppObject<AlbumView>::destroy();
+    AppObject<PlayView>::destroy();
+    AppObject<PrologueView>::destroy();
+    AppObject<ScreenView>::destroy();
+    AppObject<AlbumModel>::destroy();
+    AppObject<PrologueModel>::destroy();
+    AppObject<ScreenModel>::destroy();
     AppObject<StartView>::destroy();
     AppObject<EventObject, PieceModuleTag>::destroy();
     AppObject<PuzzleModel>::destroy();
@@ -100,6 +123,15 @@ void game::createAppObjects() {
     AppObject<Review>::create();
     AppObject<ChargeView>::create();
     AppObject<ShopView>::create();
+    // The story data and the views of the story, the home screen, the album and the tutorial.
+    AppObject<ScreenModel>::create();
+    AppObject<PrologueModel>::create();
+    AppObject<AlbumModel>::create();
+    AppObject<ScreenView>::create();
+    AppObject<PrologueView>::create();
+    AppObject<PlayView>::create();
+    AppObject<AlbumView>::create();
+    AppObject<TutorialView>::create();
 
     connectReplyActions();
     // While the server lets incentives show ("hidden_wall" false), the review prompt fetches its picture.

@@ -4,6 +4,7 @@
 #include "Plugin/analytics/analytics.h"
 #include "Plugin/notification/notification.h"
 #include "Plugin/share/share.h"
+#include "View/tutorial_view.h"
 
 namespace game_services {
 
@@ -70,14 +71,20 @@ void logEvent(const std::string& name, const eng::Json& fields) {
     analytics().logEvent(name, fields);
 }
 
-void showTutorialChargePage1() { record("showTutorialChargePage1"); }
-void showTutorialChargePage2() { record("showTutorialChargePage2"); }
-void hideTutorial() { record("hideTutorial"); }
-
-EventObject& tutorialEvents() {
-    static EventObject events;
-    return events;
+void showTutorialChargePage1() {
+    record("showTutorialChargePage1");
+    tutorial_view().showTutorialChargePage1();
 }
+void showTutorialChargePage2() {
+    record("showTutorialChargePage2");
+    tutorial_view().showTutorialChargePage2();
+}
+void hideTutorial() {
+    record("hideTutorial");
+    tutorial_view().hideTutorial();
+}
+
+EventObject& tutorialEvents() { return tutorial_view(); }
 EventObject& adsEvents() { return ads(); }
 
 const eng::Json& requests() { return log(); }
