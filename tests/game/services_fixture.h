@@ -19,12 +19,11 @@
 #include "eng/native_ui.h"
 #include "eng/renderer.h"
 #include "eng/scenes.h"
-#include "main.h"
-#include "net_support.h"
-#include "test_support.h"
+#include "game_fixture.h"
 
-class ServicesTest : public ::testing::Test {
+class ServicesTest : public GameTest {
 protected:
+    ServicesTest() : GameTest(1'767'225'600'000) {}  // 2026-01-01 00:00 UTC
     // A suite that needs another server configuration overrides this (a JSON patch of the defaults).
     static void startServer(const eng::Json& configPatch = eng::Json()) {
         serverDir_ = std::make_unique<e2e::TempDir>();
@@ -52,10 +51,9 @@ protected:
         ASSERT_TRUE(server_) << serverError_;
         setenv("TZ", "UTC", 1);
         tzset();
-        useHeadlessClock(1'767'225'600'000);  // 2026-01-01 00:00 UTC
+        GameTest::SetUp();
         eng::device().setPlatformName("Android");
         eng::device().setOsVersion("12");
-        game::resetForTesting();
         ASSERT_TRUE(eng::renderer().openOffscreen(640, 1136));
         g::W = 640;
         g::H = 1136;
@@ -65,11 +63,10 @@ protected:
     }
 
     void TearDown() override {
-        game::resetForTesting();
+        GameTest::TearDown();
         eng::renderer().close();
         eng::device().setPlatformName("Linux");
         eng::device().setOsVersion("");
-        eng::clock().useReal();
     }
 
     void advance(int64_t ms) { runFrames(ms); }
@@ -91,8 +88,6 @@ protected:
     }
 
     static std::string base() { return server_ ? server_->base() : std::string(); }
-
-    TempFolders folders;
 
 private:
     static inline std::unique_ptr<e2e::TempDir> serverDir_;

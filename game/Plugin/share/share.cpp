@@ -244,8 +244,4 @@ int Share::check() {
 
 Share& share() { return AppObject<Share>::get(); }
 
-namespace {
-struct LineTag {};
-} // namespace
-
-EventObject& line() { return AppObject<EventObject, LineTag>::get(); }
+EventObject& line() { return AppObject<EventObject, LineObject>::get(); }
