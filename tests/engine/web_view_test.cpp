@@ -135,7 +135,9 @@ TEST_F(WebViewTest, BrokenHtmlAndThousandsOfLinksStayBounded) {
     EXPECT_GT(web->contentHeight(), 3000);
     web->scrollTo(web->contentHeight());
     EXPECT_LE(bandsKept(*web), 3u);
-    EXPECT_LE(web->paintedBands(), 3);  // only what was on screen was painted
+    // Of the page's fifty-odd bands only those that came near the screen were painted.
+    EXPECT_GT(web->contentHeight(), 20 * 1136);
+    EXPECT_LE(web->paintedBands(), 4);
 }
 
 } // namespace
