@@ -43,8 +43,11 @@ bool usableReply(const eng::HttpResponse& event) {
 void UserModel::signIn(const std::string& path, const eng::Json& fields) {
     RequestOptions options;
     options.accept = usableReply;
-    // At start-up nothing goes on without an account: the alert's button tries again.
-    options.afterAlert = [this, path, fields] { signIn(path, fields); };
+    // Until an account has been announced the game cannot leave the launch picture: there the
+    // alert's button tries again. Once one has (a returning player's cache), the alert only informs.
+    options.afterAlert = [this, path, fields] {
+        if (!announced_) signIn(path, fields);
+    };
     fnetwork().request(
         g::urlBase + path, "POST", [this](const eng::HttpResponse& event) { handleReply(event); }, fields,
         std::move(options));
@@ -89,6 +92,7 @@ void UserModel::handleReply(const eng::HttpResponse& event) {
     }
     setCache(profile);
     getCache();
+    announced_ = true;
     dispatchEvent(Event("user_model-initListener", {{"type", reply->value("type", eng::Json())}, {"data", profile}}));
 }
 

@@ -39,9 +39,12 @@ public:
 
 private:
     // Sends a sign-up or sign-in; a reply that is not JSON, or a success without a profile map,
-    // counts as a failed attempt, and the connection-error alert's button sends it again.
+    // counts as a failed attempt. While no account has been announced yet, the connection-error
+    // alert's button sends it again.
     void signIn(const std::string& path, const eng::Json& fields);
     eng::Json deviceFields(const char* deviceIdField) const;
+
+    bool announced_ = false;  // "user_model-initListener" has been dispatched in this run
 };
 
 UserModel& user_model();

@@ -249,6 +249,19 @@ TEST_F(Account, TheConnectionErrorAlertsButtonSignsUpAgain) {
     EXPECT_EQ(server.count("/side/bloomreap/user/register.php"), 11u);
 }
 
+TEST_F(Account, AReturningPlayersAlertOnlyInforms) {
+    server.setReply([](const SeenRequest&, int, httplib::Response& res) { res.status = 500; });
+    writeText("userInfo.text", profile().dump());
+    user_model().init("77", "tok-abc");
+    ASSERT_EQ(initEvents().size(), 1u);  // the cached account goes on without the server
+    runFrames(120'000, [&] { return !eng::nativeUi().alerts().empty(); });
+    ASSERT_EQ(eng::nativeUi().alerts().size(), 1u);
+    EXPECT_TRUE(eng::nativeUi().pressAlertButton(1));
+    runFrames(20'000);
+    EXPECT_EQ(server.count("/side/bloomreap/user/init.php"), 10u);
+    EXPECT_TRUE(eng::nativeUi().alerts().empty());
+}
+
 TEST_F(Account, ACacheFileThatDoesNotParseIsKeptAside) {
     writeText("userInfo.text", R"({"uid":77,"token":"tok-a)");
     EXPECT_FALSE(user_model().readCache());
