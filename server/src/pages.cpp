@@ -64,7 +64,7 @@ std::string offerName(const nlohmann::json& offer, const std::string& fallback) 
 
 std::string Pages::appName() const {
     const auto& p = cfg_.doc["pages"];
-    return p.contains("app_name") && p["app_name"].is_string() ? p["app_name"].get<std::string>() : "Bloomreap";
+    return p.contains("app_name") && p["app_name"].is_string() ? p["app_name"].get<std::string>() : "月影花环";
 }
 
 std::string Pages::head(const std::string& title, const std::string& extraHead) const {

@@ -42,7 +42,16 @@ TEST_F(AdsHub, ConfigurationFromTheServerMapsSlotsAndSendsHiddenWall) {
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events[0].name, "hidden_wall");
     EXPECT_EQ(events[0]["result"], false);
-    EXPECT_TRUE(events[0]["share"].contains("std"));
+    // Every default share text names the game by the title its players know.
+    const eng::Json& share = events[0]["share"];
+    ASSERT_TRUE(share.contains("std"));
+    for (const auto& [type, entry] : share.items()) {
+        eng::Json comments = entry["comment"].is_array() ? entry["comment"] : eng::Json::array({entry["comment"]});
+        for (const auto& comment : comments) {
+            EXPECT_NE(comment.get<std::string>().find("《月影花环》"), std::string::npos) << type;
+            EXPECT_EQ(comment.get<std::string>().find("Bloomreap"), std::string::npos) << type;
+        }
+    }
 }
 
 TEST_F(AdsHub, AReplyThatIsNotJsonOrLacksAdsKeepsTheDefaults) {

@@ -109,6 +109,13 @@ void WebviewAds::show(const std::string& slot, const eng::Json& options) {
     view->name = "webviewAds:" + slot;
     view->userData["ads_type"] = slot;
     view->setRequestHandler([this, slot](const eng::WebViewEvent& e) { return onRequest(slot, e); });
+    // A page that fails to load leaves the slot empty (the view shows nothing); the next show
+    // tries again.
+    view->setListener([this](const eng::WebViewEvent& e) {
+        if (e.type != eng::WebViewEvent::Type::Failed) return;
+        wallToggle_ = false;
+        print("webviewAds: an advert page did not load", e.url, e.errorMessage);
+    });
     eng::stage()->insert(view);
     views_[slot] = view;
     view->request(page);
@@ -116,10 +123,6 @@ void WebviewAds::show(const std::string& slot, const eng::Json& options) {
 }
 
 bool WebviewAds::onRequest(const std::string& slot, const eng::WebViewEvent& e) {
-    if (e.type == eng::WebViewEvent::Type::Failed || !e.errorMessage.empty()) {
-        wallToggle_ = false;
-        return false;
-    }
     if (onAppliPromotionHost(e.url)) {
         bool refused = false;
         bool isIos = eng::device().platformName() == "iPhone OS";
