@@ -99,7 +99,7 @@ TEST_F(StandIns, AnalyticsEventsAreWrittenAsJsonLinesOnceAFrame) {
 
 TEST_F(StandIns, TheSocialPopupRecordsSentPostsAndNamesTheirWebShareAddress) {
     std::vector<std::string> actions;
-    eng::SocialOptions post{"twitter", "一起来玩 & win", {}, {"http://x/sc.php"}};
+    eng::SocialOptions post{"twitter", "一起来玩 & win", {}, {"http://x/sc.php"}, ""};
     eng::socialService().showPopup(post, [&](const eng::SocialEvent& e) { actions.push_back(e.action); });
     ASSERT_TRUE(eng::driver().answerSocialPopup("cancelled"));
     EXPECT_TRUE(eng::socialStandIn::sent().empty());

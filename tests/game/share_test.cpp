@@ -124,6 +124,7 @@ TEST_F(ShareTest, TwitterPostsThroughTheSocialPopupWithoutThePictureTheServerRep
     EXPECT_EQ(popups[0].options.message, "fever text");
     EXPECT_EQ(popups[0].options.urls, std::vector<std::string>{"http://x/fever"});
     EXPECT_TRUE(popups[0].options.images.empty());  // the server's entry has a picture of its own
+    EXPECT_EQ(popups[0].options.tags, "Kestrel");
     EXPECT_EQ(analyticsTypes(), (std::vector<std::string>{"twitter/", "twitter/fever"}));
     ASSERT_TRUE(eng::driver().answerSocialPopup("sent"));
     EXPECT_EQ(actions, std::vector<std::string>{"sent"});
