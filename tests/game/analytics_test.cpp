@@ -35,7 +35,9 @@ TEST_F(AnalyticsTest, LoggedEventsAreWrittenOneALine) {
         auto event = eng::parseJson(line);
         ASSERT_TRUE(event) << line;
         names.push_back((*event)["name"].get<std::string>());
-        if (names.back() == "clear") EXPECT_EQ((*event)["params"]["stage"], 3);
+        if (names.back() == "clear") {
+            EXPECT_EQ((*event)["params"]["stage"], 3);
+        }
     }
     EXPECT_EQ(names, (std::vector<std::string>{"clear", "consumeUnmanaged", "play"}));
 }

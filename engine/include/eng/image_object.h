@@ -52,6 +52,8 @@ public:
     const std::shared_ptr<const detail::ImageData>& imageData() const { return image_; }
 
 private:
+    // The decoded picture and the object's position; the natural size comes from the picture.
+    void setPicture(std::shared_ptr<const detail::ImageData> data, float px, float py);
     std::string path_;
     Folder folder_ = Folder::Resource;
     std::filesystem::path file_;

@@ -18,14 +18,18 @@ std::shared_ptr<ImageObject> ImageObject::create(const std::string& path, Folder
     image->path_ = path;
     image->folder_ = folder;
     image->file_ = storage().path(path, folder);
-    image->image_ = detail::loadImage(image->file_);
-    image->x = x;
-    image->y = y;
-    if (image->image_) {
-        image->width_ = static_cast<float>(image->image_->width);
-        image->height_ = static_cast<float>(image->image_->height);
-    }
+    image->setPicture(detail::loadImage(image->file_), x, y);
     return image;
+}
+
+void ImageObject::setPicture(std::shared_ptr<const detail::ImageData> data, float px, float py) {
+    image_ = std::move(data);
+    x = px;
+    y = py;
+    if (image_) {
+        width_ = static_cast<float>(image_->width);
+        height_ = static_cast<float>(image_->height);
+    }
 }
 
 std::shared_ptr<ImageObject> ImageObject::create(const std::string& path, Folder folder, float x, float y,
@@ -40,13 +44,7 @@ std::shared_ptr<ImageObject> ImageObject::createFromData(std::shared_ptr<const d
                                                          float y, const std::string& name) {
     auto image = std::make_shared<ImageObject>();
     image->path_ = name;
-    image->image_ = std::move(data);
-    image->x = x;
-    image->y = y;
-    if (image->image_) {
-        image->width_ = static_cast<float>(image->image_->width);
-        image->height_ = static_cast<float>(image->image_->height);
-    }
+    image->setPicture(std::move(data), x, y);
     return image;
 }
 

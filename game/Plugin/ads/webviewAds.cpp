@@ -5,6 +5,7 @@
 #include "Module/main_config/main_config.h"
 #include "Module/object/app_object.h"
 #include "Module/print/print.h"
+#include "Plugin/ads/ad_page.h"
 
 #include <cstring>
 #include "eng/app_events.h"
@@ -24,7 +25,7 @@ const char* const kRewardedVideo = "rewardedVideo";
 const char* const kAppliPromotionHost = "applipromotion.jp";
 constexpr int kSessionLength = 7;
 
-bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+using ad_page::holds;
 
 bool onAppliPromotionHost(const std::string& url) {
     size_t scheme = url.find("://");
@@ -50,7 +51,7 @@ Rect defaultRect(const std::string& slot) {
 }
 
 void take(const eng::Json& options, const char* key, std::optional<float>& into) {
-    if (options.is_object() && options.contains(key) && options[key].is_number()) into = options[key].get<float>();
+    if (auto n = ad_page::number(options, key)) into = *n;
 }
 
 // The run of letters and digits after `key` in the address; empty when the key is not there.
@@ -63,10 +64,6 @@ std::string valueAfter(const std::string& url, const std::string& key) {
     return url.substr(p, e - p);
 }
 
-std::string absolute(const std::string& page) {
-    if (page.find("://") == std::string::npos && !g::urlBase.empty()) return g::urlBase + page;
-    return page;
-}
 } // namespace
 
 WebviewAds::WebviewAds() {
@@ -97,7 +94,7 @@ void WebviewAds::show(const std::string& slot, const eng::Json& options) {
     if (slot.empty()) fatal(kNoSlot);
     option_[slot] = options.is_object() ? options : eng::Json::object();
     if (!pages_.contains(slot) || !pages_[slot].is_string()) return;
-    std::string page = absolute(pages_[slot].get<std::string>());
+    std::string page = ad_page::address(pages_[slot].get<std::string>());
     if (slot == kRewardedVideo) {
         showRewardedVideo(page);
         return;
@@ -126,14 +123,14 @@ bool WebviewAds::onRequest(const std::string& slot, const eng::WebViewEvent& e) 
     if (onAppliPromotionHost(e.url)) {
         bool refused = false;
         bool isIos = eng::device().platformName() == "iPhone OS";
-        if (contains(e.url, "wall") && (isIos || e.isLink)) {
+        if (holds(e.url, "wall") && (isIos || e.isLink)) {
             if (wallToggle_) {
                 refused = true;
                 wallToggle_ = false;
             } else {
                 wallToggle_ = true;
             }
-        } else if (contains(e.url, "open")) {
+        } else if (holds(e.url, "open")) {
             refused = true;
             wallToggle_ = false;
             eng::nativeUi().openUrl(e.url);
@@ -146,7 +143,7 @@ bool WebviewAds::onRequest(const std::string& slot, const eng::WebViewEvent& e) 
         }
         return true;
     }
-    if (e.isLink && !contains(e.url, "html#")) {
+    if (e.isLink && !holds(e.url, "html#")) {
         eng::nativeUi().openUrl(e.url);
         removeView(slot);
         wallToggle_ = false;
