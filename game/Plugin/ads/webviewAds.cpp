@@ -1,13 +1,13 @@
 #include "Plugin/ads/webviewAds.h"
 
+#include <cstring>
+
 #include "Module/ksutil/ksutil.h"
 #include "Module/library/library.h"
 #include "Module/main_config/main_config.h"
 #include "Module/object/app_object.h"
 #include "Module/print/print.h"
 #include "Plugin/ads/ad_page.h"
-
-#include <cstring>
 #include "eng/app_events.h"
 #include "eng/crypto.h"
 #include "eng/device.h"
