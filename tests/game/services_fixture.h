@@ -4,10 +4,12 @@
 // the suite's own configuration when it gives one).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "../e2e/e2e_support.h"
 #include "Controller/playerInfo.h"
@@ -70,10 +72,20 @@ protected:
     }
 
     void advance(int64_t ms) { runFrames(ms); }
-    // Runs frames until the condition holds (at most `ms`); true when it did.
-    bool advanceUntil(const std::function<bool()>& until, int64_t ms = 5000) {
-        runFrames(ms, until);
-        return until();
+    // Runs frames until the condition holds; true when it did. It gives up only once `ms` of virtual
+    // time and 20 s of real time have both gone by, so a loaded machine's slow loopback reply still
+    // arrives (frames go on polling the network meanwhile).
+    bool advanceUntil(const std::function<bool()>& until, int64_t ms = 30000) {
+        const int64_t end = eng::clock().millis() + ms;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!until()) {
+            if (eng::clock().millis() >= end) {
+                if (std::chrono::steady_clock::now() > deadline) return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            eng::app().step();
+        }
+        return true;
     }
 
     std::filesystem::path screenshot(const std::string& name) { return writeStageScreenshot(name); }

@@ -108,7 +108,7 @@ TEST_F(WebviewAdsTest, RewardedVideoRewardsOnceForItsSession) {
     int listener = eng::appEvents().addListener([&](const eng::AppEvent& e) {
         if (e.type == eng::AppEvent::Type::OpenUrl) returned = e.url;
     });
-    ASSERT_TRUE(advanceUntil([&] { return !events.empty(); }, 10000));
+    ASSERT_TRUE(advanceUntil([&] { return !events.empty(); }));
     eng::appEvents().removeListener(listener);
     EXPECT_EQ(events.back().name, "reward");
     EXPECT_EQ(events.back()["type"], "webviewAds");

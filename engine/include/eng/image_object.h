@@ -33,6 +33,10 @@ public:
     void setWidth(float w) override { width_ = w; }
     void setHeight(float h) override { height_ = h; }
 
+    // Shows another picture in the same object, at that picture's natural size (a digit of a
+    // counter that changes, without a new object).
+    void setPicture(const std::string& path, Folder folder = Folder::Resource);
+
     // The name the game gave (relative to the folder), the folder, and the file on disk.
     const std::string& path() const { return path_; }
     Folder folder() const { return folder_; }
@@ -52,8 +56,8 @@ public:
     const std::shared_ptr<const detail::ImageData>& imageData() const { return image_; }
 
 private:
-    // The decoded picture and the object's position; the natural size comes from the picture.
-    void setPicture(std::shared_ptr<const detail::ImageData> data, float px, float py);
+    // Shows the decoded picture at its natural size.
+    void adoptPicture(std::shared_ptr<const detail::ImageData> data);
     std::string path_;
     Folder folder_ = Folder::Resource;
     std::filesystem::path file_;

@@ -15,21 +15,23 @@ const char* folderName(Folder folder) {
 
 std::shared_ptr<ImageObject> ImageObject::create(const std::string& path, Folder folder, float x, float y) {
     auto image = std::make_shared<ImageObject>();
-    image->path_ = path;
-    image->folder_ = folder;
-    image->file_ = storage().path(path, folder);
-    image->setPicture(detail::loadImage(image->file_), x, y);
+    image->setPicture(path, folder);
+    image->x = x;
+    image->y = y;
     return image;
 }
 
-void ImageObject::setPicture(std::shared_ptr<const detail::ImageData> data, float px, float py) {
+void ImageObject::setPicture(const std::string& path, Folder folder) {
+    path_ = path;
+    folder_ = folder;
+    file_ = storage().path(path, folder);
+    adoptPicture(detail::loadImage(file_, folder != Folder::Resource));
+}
+
+void ImageObject::adoptPicture(std::shared_ptr<const detail::ImageData> data) {
     image_ = std::move(data);
-    x = px;
-    y = py;
-    if (image_) {
-        width_ = static_cast<float>(image_->width);
-        height_ = static_cast<float>(image_->height);
-    }
+    width_ = image_ ? static_cast<float>(image_->width) : 0;
+    height_ = image_ ? static_cast<float>(image_->height) : 0;
 }
 
 std::shared_ptr<ImageObject> ImageObject::create(const std::string& path, Folder folder, float x, float y,
@@ -44,7 +46,9 @@ std::shared_ptr<ImageObject> ImageObject::createFromData(std::shared_ptr<const d
                                                          float y, const std::string& name) {
     auto image = std::make_shared<ImageObject>();
     image->path_ = name;
-    image->setPicture(std::move(data), x, y);
+    image->adoptPicture(std::move(data));
+    image->x = x;
+    image->y = y;
     return image;
 }
 
