@@ -128,4 +128,18 @@ TEST_F(NotificationTest, TheEndOfAFeverAsksForTheFeverReminder) {
     EXPECT_EQ(scheduled()[0].fireAt, eng::clock().epochSeconds() + point::kFeverReminderDelay);
 }
 
+// Push settings are the build's: a missing or wrongly typed one stops start-up with its text.
+class NotificationSettingsDeathTest : public GameTest {};
+
+TEST_F(NotificationSettingsDeathTest, WrongPushSettingsStopStartUp) {
+    g::urlBase = "http://127.0.0.1:9/side/bloomreap/";  // the request never matters here
+    EXPECT_DEATH(notification().init({{"google_product_number", "408213675519"}}),
+                 "ERROR : one_signal_application_key没有设定 {18}");
+    EXPECT_DEATH(notification().init({{"one_signal_application_key", "k"}}), "ERROR : google_product_number没有设定 {18}");
+    EXPECT_DEATH(notification().init({{"one_signal_application_key", "k"}, {"google_product_number", 408213675519}}),
+                 "ERROR : google_product_number作为文字列设定。 {18}");
+    EXPECT_DEATH(notification().set(std::nullopt, 5), "ERROR : not found name");
+    EXPECT_DEATH(notification().set("charge", std::nullopt), "ERROR : not found time");
+}
+
 } // namespace
