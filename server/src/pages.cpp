@@ -343,7 +343,8 @@ Page Pages::house(const std::string& kind) const {
 body{font-size:20px}h1{font-size:40px}.lead{color:#a08070;margin-top:0}
 table.apps{width:100%;border-collapse:separate;border-spacing:0 14px;text-align:left}
 table.apps td{background:#fff;padding:14px 10px;vertical-align:middle}
-td.pic{width:76px;border-radius:14px 0 0 14px}td.go{width:180px;text-align:right;border-radius:0 14px 14px 0}
+td.pic{width:76px;border-radius:14px 0 0 14px}td.go{width:130px;border-radius:0 14px 14px 0}
+td.go a.button{display:block;padding:10px 0;text-align:center}
 .name{font-size:24px;font-weight:bold}.line{font-size:16px;color:#a08070}
 a.button{font-size:20px;padding:10px 20px;margin:0;white-space:nowrap}a.close{color:#a08070}a.button.close{background:#a08070;color:#fff}
 .hero{margin-top:20px}.hero .icon{width:120px;height:120px;line-height:120px;font-size:64px;border-radius:28px}
