@@ -11,6 +11,7 @@
 #include "eng/app_events.h"
 #include "eng/crypto.h"
 #include "eng/device.h"
+#include "eng/log.h"
 #include "eng/native_ui.h"
 #include "eng/scenes.h"
 #include "eng/timers.h"
@@ -202,7 +203,8 @@ void WebviewAds::endedRewardedVideo(const std::string& url) {
         deleteDocument(kSessionFile);
         dispatchEvent(Event("reward", {{"type", kEvent}}));
     } else {
-        print("webviewAds: a rewarded-video return address did not match its session; no reward");
+        // Logged whatever the debug switch: a refused reward is worth knowing about.
+        eng::logWarning("webviewAds: a rewarded-video return address did not match its session; no reward");
         dispatchEvent(Event("failed", {{"type", kEvent}}));
     }
 }
