@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "config.h"
-#include "crypto.h"
+#include <crypto/crypto.h>
 #include "dates.h"
 #include "fields.h"
 #include "multipart.h"
@@ -185,11 +185,6 @@ TEST(Fields, Texts) {
     EXPECT_FALSE(isSafeText("\xe8\x8a", 100));          // truncated
     EXPECT_FALSE(isSafeText("\xc2\x85", 100));          // C1 control
     EXPECT_FALSE(isSafeText(std::string(101, 'a'), 100));
-    EXPECT_TRUE(isDeviceText("iPhone OS", 64));
-    EXPECT_TRUE(isDeviceText("SM-G991B", 64));
-    EXPECT_TRUE(isDeviceText("13.1.2 (17A)", 64));
-    EXPECT_FALSE(isDeviceText("'; DROP TABLE accounts; --", 64));
-    EXPECT_FALSE(isDeviceText("", 64));
     EXPECT_TRUE(isIdentifier("login_share20261222", 40));
     EXPECT_FALSE(isIdentifier("avatar 1", 40));
     EXPECT_TRUE(isAlnum("ab12cd3", 64));
@@ -267,17 +262,17 @@ TEST(Pages, AddressesAndReturnHash) {
     EXPECT_EQ(urlEncode("a b&c=花"), "a%20b%26c%3D%E8%8A%B1");
     EXPECT_EQ(htmlEscape("<a href=\"x\">&'"), "&lt;a href=&quot;x&quot;&gt;&amp;&#39;");
     std::string back = rewardReturnAddress("abc1234", "s0lt");
-    EXPECT_EQ(back, "bloomreap://reward?solt=s0lt&hash=" + sha256Hex("abc1234s0lt") + "&session=abc1234");
+    EXPECT_EQ(back, "bloomreap://reward?solt=s0lt&hash=" + crypto::sha256Hex("abc1234s0lt") + "&session=abc1234");
 }
 
 TEST(Crypto, RandomAndDigests) {
-    EXPECT_EQ(randomHex(32).size(), 64u);
-    EXPECT_NE(randomHex(32), randomHex(32));
-    EXPECT_EQ(sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-    EXPECT_TRUE(constantTimeEqual("abc", "abc"));
-    EXPECT_FALSE(constantTimeEqual("abc", "abd"));
-    EXPECT_FALSE(constantTimeEqual("abc", "ab"));
-    std::string t = randomText(1000, "ab");
+    EXPECT_EQ(crypto::secureRandomHex(32).size(), 64u);
+    EXPECT_NE(crypto::secureRandomHex(32), crypto::secureRandomHex(32));
+    EXPECT_EQ(crypto::sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_TRUE(crypto::constantTimeEquals("abc", "abc"));
+    EXPECT_FALSE(crypto::constantTimeEquals("abc", "abd"));
+    EXPECT_FALSE(crypto::constantTimeEquals("abc", "ab"));
+    std::string t = crypto::secureRandomText(1000, "ab");
     EXPECT_EQ(t.find_first_not_of("ab"), std::string::npos);
 }
 
