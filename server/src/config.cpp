@@ -247,7 +247,8 @@ Config loadConfig(const std::string& path) {
     c.maxConnections = static_cast<int>(needInt(c.doc, "server", "max_connections", 1, 1'000'000));
     c.maxHeaderBytes = static_cast<size_t>(needInt(c.doc, "server", "max_header_bytes", 1024, 1 << 20));
     c.maxHeaderFields = static_cast<size_t>(needInt(c.doc, "server", "max_header_fields", 8, 10000));
-    for (const auto& p : c.doc["server"]["trusted_proxies"]) c.trustedProxies.push_back(p.get<std::string>());
+    for (const auto& p : c.doc["server"]["trusted_proxies"])  // in the form peers are compared in
+        c.trustedProxies.push_back(boost::asio::ip::make_address(p.get<std::string>()).to_string());
     c.dbPoolSize = static_cast<int>(needInt(c.doc, "server", "db_pool_size", 1, 1000));
     c.maxBodyBytes = static_cast<size_t>(needInt(c.doc, "server", "max_body_bytes", 1024, 64 * 1024));
     c.publicBaseUrl = c.doc["server"]["public_base_url"].get<std::string>();
