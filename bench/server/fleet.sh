@@ -19,8 +19,12 @@ duration=${2:-10s}
 conns=${3:-64}
 bin="${BLOOMREAP_SERVER:-$root/build/server/bloomreap-server}"
 [ -x "$bin" ] || { echo "build bloomreap-server first (cmake --build build --target bloomreap-server)" >&2; exit 1; }
+# Without nginx or PostgreSQL the smoke run is skipped (77, as CTest's SKIP_RETURN_CODE), not failed.
+missing=1
+$smoke && missing=77
 nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
-[ -x "$nginx_bin" ] || { echo "nginx is missing (apt-get install nginx)" >&2; exit 1; }
+[ -x "$nginx_bin" ] || { echo "nginx is missing (apt-get install nginx)" >&2; exit $missing; }
+ls /usr/lib/postgresql/*/bin/initdb >/dev/null 2>&1 || { echo "PostgreSQL is missing (apt-get install postgresql)" >&2; exit $missing; }
 command -v curl >/dev/null || { echo "curl is missing" >&2; exit 1; }
 $smoke || command -v wrk >/dev/null || { echo "wrk is missing (apt-get install wrk)" >&2; exit 1; }
 
@@ -64,9 +68,13 @@ done
 
 user_line=""
 [ "$(id -u)" -eq 0 ] && user_line="user nobody nogroup;"
-cat >"$work/nginx.conf" <<CONF
+# One nginx worker in the smoke run, so that its round robin reaches every process for certain.
+nginx_workers=4
+$smoke && nginx_workers=1
+start_nginx() {
+  cat >"$work/nginx.conf" <<CONF
 $user_line
-worker_processes 4;
+worker_processes $nginx_workers;
 pid $work/nginx.pid;
 error_log $work/nginx-error.log warn;
 events { worker_connections 8192; }
@@ -94,10 +102,24 @@ $upstreams
   }
 }
 CONF
-"$nginx_bin" -p "$work" -c "$work/nginx.conf" -g 'daemon off;' 2>"$work/nginx-stderr.log" &
-nginx_pid=$!
-for _ in $(seq 100); do curl -sf "${lb_base}health" >/dev/null 2>&1 && break; sleep 0.05; done
-curl -sf "${lb_base}health" >/dev/null || { cat "$work/nginx-stderr.log" "$work/nginx-error.log" >&2; exit 1; }
+  "$nginx_bin" -p "$work" -c "$work/nginx.conf" -g 'daemon off;' 2>"$work/nginx-stderr.log" &
+  nginx_pid=$!
+  for _ in $(seq 100); do
+    curl -sf "${lb_base}health" >/dev/null 2>&1 && return 0
+    kill -0 "$nginx_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  return 1
+}
+# The port was free a moment ago; should another program have taken it since, try another.
+for attempt in 1 2 3; do
+  start_nginx && break
+  cat "$work/nginx-stderr.log" "$work/nginx-error.log" >&2 2>/dev/null || true
+  kill "$nginx_pid" 2>/dev/null || true; wait "$nginx_pid" 2>/dev/null || true; nginx_pid=""
+  [ "$attempt" -eq 3 ] && { echo "nginx did not start" >&2; exit 1; }
+  lb_port=$(free_port)
+  lb_base="http://127.0.0.1:$lb_port/side/bloomreap/"
+done
 echo "NGINX $lb_base in front of $processes processes on $db"
 
 if $smoke; then
@@ -114,9 +136,11 @@ if $smoke; then
   for pid in "${pids[@]}"; do stop_server "$pid"; done
   : >"$work/pids"
   check_ledger s1 "$db" "RESULT consume_unmanaged success=8" 0
+  # nginx spread the requests: every process answered some, naming the client behind nginx.
   served=0
-  for i in $(seq "$processes"); do grep -q "consume_unmanaged.php 200 .* from=" "$work/data-s$i/server.log" && served=$((served + 1)); done
-  echo "SMOKE ok: 8 spends through nginx, $served of $processes processes served spends"
+  for i in $(seq "$processes"); do grep -q "POST .* 200 .* from=" "$work/data-s$i/server.log" && served=$((served + 1)); done
+  [ "$served" -eq "$processes" ] || { echo "only $served of $processes processes were reached" >&2; exit 1; }
+  echo "SMOKE ok: 8 accounts spent through nginx, all $processes processes served, ledger exact"
   exit 0
 fi
 
