@@ -1,6 +1,9 @@
 #include "http_server.h"
 
 #include <sys/resource.h>
+#include <sys/socket.h>
+
+#include <cerrno>
 
 #include <atomic>
 #include <condition_variable>
@@ -149,6 +152,28 @@ private:
 };
 
 std::string_view view(beast::string_view s) { return {s.data(), s.size()}; }
+
+// A reply as it goes on the wire. `head`: the answer to a HEAD request (its length, not its body).
+std::string serialize(const HttpResponse& r, unsigned version, bool keepAlive, bool head) {
+    std::string out;
+    out.reserve(160 + r.body.size());
+    out += version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
+    out += std::to_string(r.status);
+    out += ' ';
+    auto reason = http::obsolete_reason(static_cast<http::status>(r.status));
+    out.append(reason.data(), reason.size());
+    out += "\r\nContent-Type: ";
+    out += r.contentType;
+    out += "\r\nContent-Length: ";
+    out += std::to_string(r.body.size());
+    out += "\r\n";
+    for (const auto& [k, v] : r.headers) out += k + ": " + v + "\r\n";
+    if (version == 10 && keepAlive) out += "Connection: keep-alive\r\n";
+    if (version != 10 && !keepAlive) out += "Connection: close\r\n";
+    out += "\r\n";
+    if (!head) out += r.body;
+    return out;
+}
 
 // Lets the process hold as many sockets as the hard limit allows (each connection is one).
 void raiseFileLimit() {
@@ -319,29 +344,47 @@ struct Connection : std::enable_shared_from_this<Connection> {
         // The guard keeps the event loop running while the request is on the pool (at shutdown
         // nothing else may be left for it to wait on).
         srv.pool->post([self = shared_from_this(), req, guard = net::make_work_guard(stream.get_executor())] {
-            auto res = std::make_shared<HttpResponse>(self->srv.handler(*req));
-            net::post(self->stream.get_executor(), [self, res] { self->write(*res, false); });
+            self->answerFromWorker(self->srv.handler(*req));
         });
     }
 
-    void write(const HttpResponse& r, bool closeAfter) {
-        state = State::Writing;
-        auto res = std::make_shared<http::response<http::string_body>>();
-        res->version(version);
-        res->result(static_cast<unsigned>(r.status));
-        for (const auto& [k, v] : r.headers) res->set(k, v);
-        res->set(http::field::content_type, r.contentType);
-        res->content_length(r.body.size());
-        if (!head) res->body() = r.body;
-        bool keep = keepAlive && !closeAfter && !srv.stopping;
-        res->keep_alive(keep);
-        stream.expires_after(std::chrono::seconds(srv.limits.writeTimeoutSeconds));
-        http::async_write(stream, *res, [self = shared_from_this(), res, keep](beast::error_code ec, size_t) {
-            if (ec) return self->close();
-            if (!keep) return self->lingerAndClose();
-            self->parser.reset();
-            self->waitForRequest();
+    // Nothing else touches the socket while its request is on the pool, so the worker sends the
+    // reply itself (the usual small reply fits the socket's buffer at once) and leaves the event
+    // loop only the rest, if any, and the wait for the next request: one hand-over fewer a request.
+    void answerFromWorker(const HttpResponse& r) {
+        bool keep = keepAlive && !srv.stopping;
+        auto wire = std::make_shared<std::string>(serialize(r, version, keep, head));
+        ssize_t n = ::send(stream.socket().native_handle(), wire->data(), wire->size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        bool failed = n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+        size_t sent = n > 0 ? static_cast<size_t>(n) : 0;
+        net::post(stream.get_executor(), [self = shared_from_this(), wire, sent, keep, failed] {
+            if (failed) return self->close();
+            if (sent == wire->size()) return self->afterWrite({}, keep);
+            self->sendWire(wire, sent, keep);
         });
+    }
+
+    // Sends a reply from the strand.
+    void write(const HttpResponse& r, bool closeAfter) {
+        bool keep = keepAlive && !closeAfter && !srv.stopping;
+        sendWire(std::make_shared<std::string>(serialize(r, version, keep, head)), 0, keep);
+    }
+
+    // Sends what is left of a reply (from byte `sent` on) under the write deadline.
+    void sendWire(std::shared_ptr<std::string> wire, size_t sent, bool keep) {
+        state = State::Writing;
+        stream.expires_after(std::chrono::seconds(srv.limits.writeTimeoutSeconds));
+        net::async_write(stream, net::buffer(wire->data() + sent, wire->size() - sent),
+                         [self = shared_from_this(), wire, keep](beast::error_code ec, size_t) {
+                             self->afterWrite(ec, keep);
+                         });
+    }
+
+    void afterWrite(beast::error_code ec, bool keep) {
+        if (ec) return close();
+        if (!keep) return lingerAndClose();
+        parser.reset();
+        waitForRequest();
     }
 
     // A refusal ends the connection: what follows in the stream cannot be trusted.
