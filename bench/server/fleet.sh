@@ -146,10 +146,35 @@ fi
 
 register_accounts "$lb_base" "$conns" "$work/spenders"
 export BENCH_DIR="$here"
+# CPU time (clock ticks) of the servers and of PostgreSQL's processes, one "pid ticks" line each: the
+# CPU line after each run says which side was busy (in cores: CPU seconds over the run's seconds).
+cpu_snapshot() {
+  local postmaster p
+  postmaster=$(head -1 "$pg_dir/data/postmaster.pid" 2>/dev/null || true)
+  for p in "${pids[@]}"; do echo "$p $(awk '{print $14 + $15}' "/proc/$p/stat") servers"; done
+  for p in $postmaster $(pgrep -P "$postmaster"); do
+    [ -r "/proc/$p/stat" ] && echo "$p $(awk '{print $14 + $15}' "/proc/$p/stat") postgres"
+  done
+  for p in $(pgrep -P "$nginx_pid"); do
+    [ -r "/proc/$p/stat" ] && echo "$p $(awk '{print $14 + $15}' "/proc/$p/stat") nginx"
+  done
+}
+cpu_report() {  # LABEL BEFORE AFTER SECONDS
+  awk -v label="$1" -v secs="$4" -v hz="$(getconf CLK_TCK)" '
+    NR == FNR { before[$1] = $2; next }
+    { used[$3] += $2 - before[$1] }
+    END { printf "CPU %s: servers %.2f cores, postgres %.2f cores, nginx %.2f cores\n", label,
+          used["servers"] / hz / secs, used["postgres"] / hz / secs, used["nginx"] / hz / secs }' \
+    "$2" "$3"
+}
 spend() {  # LABEL BASE ACCOUNTS
   local label=$1 target=$2 accounts=$3
+  cpu_snapshot >"$work/cpu-before"
+  local start=$SECONDS
   BENCH_ACCOUNTS="$accounts" BENCH_PATH="/${target#http://*/}" wrk -t "$conns" -c "$conns" -d "$duration" \
     -s "$here/consume.lua" "$target" | grep RESULT | sed "s/^RESULT /RESULT $label /"
+  cpu_snapshot >"$work/cpu-after"
+  cpu_report "$label" "$work/cpu-before" "$work/cpu-after" $((SECONDS - start)) >&2
 }
 # One process alone, straight, on the same cluster; then the fleet through nginx. Separate accounts
 # for each run, so that each starts from a fresh deal token.

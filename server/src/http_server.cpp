@@ -344,7 +344,13 @@ struct Connection : std::enable_shared_from_this<Connection> {
         // The guard keeps the event loop running while the request is on the pool (at shutdown
         // nothing else may be left for it to wait on).
         srv.pool->post([self = shared_from_this(), req, guard = net::make_work_guard(stream.get_executor())] {
-            self->answerFromWorker(self->srv.handler(*req));
+            HttpResponse res;
+            try {
+                res = self->srv.handler(*req);
+            } catch (...) {  // the handler answers its own errors; this is the last resort
+                res = refusalResponse(500, "server error");
+            }
+            self->answerFromWorker(res);
         });
     }
 
