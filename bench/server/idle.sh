@@ -4,6 +4,7 @@
 # idle ones held.
 #
 #   bash bench/server/idle.sh [IDLE] [DURATION]     (defaults: 10000 10s)
+#   BLOOMREAP_SERVER=PATH measures another build of the server (side by side with an older one).
 #
 # The idle connections may stay open for the run: keep_alive_timeout_seconds 600 and room for them
 # in max_connections (both in the configuration, see server/README.md).
@@ -12,7 +13,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 here="$root/bench/server"
 idle=${1:-10000}
 duration=${2:-10s}
-bin="$root/build/server/bloomreap-server"
+bin="${BLOOMREAP_SERVER:-$root/build/server/bloomreap-server}"
 [ -x "$bin" ] || { echo "build bloomreap-server first" >&2; exit 1; }
 command -v wrk >/dev/null || { echo "wrk is missing (apt-get install wrk)" >&2; exit 1; }
 work=$(mktemp -d /tmp/bloomreap-idle.XXXXXX)

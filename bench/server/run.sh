@@ -4,6 +4,7 @@
 #
 #   bash bench/server/run.sh [sqlite|postgresql|both] [DURATION] [CONNECTIONS]
 #   (defaults: sqlite 10s 32)
+#   BLOOMREAP_SERVER=PATH measures another build of the server (side by side with an older one).
 #
 # Prints one RESULT line per endpoint (requests/s, p50, p99) and the ledger check. A spend counts
 # only when durable: SQLite runs in the default pipelined mode (group commit, a syncer thread
@@ -15,7 +16,7 @@ here="$root/bench/server"
 backend=${1:-sqlite}
 duration=${2:-10s}
 conns=${3:-32}
-bin="$root/build/server/bloomreap-server"
+bin="${BLOOMREAP_SERVER:-$root/build/server/bloomreap-server}"
 probe="$root/build/bench/server/fsync_probe"
 if [ ! -x "$bin" ] || [ ! -x "$probe" ]; then
   cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -210,8 +210,8 @@ struct HttpServer::Impl {
     void onStop();
 };
 
-// One client connection. Every handler runs on the connection's strand; the request itself runs
-// on the worker pool and its reply is posted back to the strand.
+// One client connection. Its reads, writes and deadlines run on the connection's strand; a complete
+// request runs on the worker pool, which sends the reply and hands the connection back to the strand.
 struct Connection : std::enable_shared_from_this<Connection> {
     enum class State { Idle, Reading, Working, Writing, Closing };
 
