@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Holds COUNT keep-alive connections open to a server, idle after one answered request each.
 
-    hold_idle.py HOST PORT PATH COUNT READY_FILE
+    hold_idle.py HOST PORT PATH COUNT STATUS_FILE
 
-Writes "ready N" to READY_FILE once N connections have had their reply, then holds them until it
-is terminated. Connections the server closes are counted and reported on exit.
+Rewrites STATUS_FILE with "answered A open O closed C" whenever that changes (every connection
+answered: A = COUNT), and holds the connections until it is terminated. A connection the server
+closes counts as closed, whether before or after its reply.
 """
+import os
 import resource
 import selectors
 import signal
@@ -14,37 +16,44 @@ import sys
 
 
 def main():
-    host, port, path, count, ready_file = sys.argv[1], int(sys.argv[2]), sys.argv[3], int(sys.argv[4]), sys.argv[5]
+    host, port, path, count, status_file = sys.argv[1], int(sys.argv[2]), sys.argv[3], int(sys.argv[4]), sys.argv[5]
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
     request = f"GET {path} HTTP/1.1\r\nHost: {host}\r\n\r\n".encode()
     sel = selectors.DefaultSelector()
-    pending = {}
+    received = {}
     for _ in range(count):
         s = socket.create_connection((host, port))
         s.sendall(request)
         s.setblocking(False)
         sel.register(s, selectors.EVENT_READ)
-        pending[s] = b""
-    answered = 0
-    closed = 0
-    while answered + closed < count:
-        for key, _ in sel.select(timeout=30):
+        received[s] = b""
+    answered = closed = 0
+    last = None
+    while True:
+        status = f"answered {answered} open {count - closed} closed {closed}\n"
+        if status != last:
+            with open(status_file + ".tmp", "w") as f:
+                f.write(status)
+            os.replace(status_file + ".tmp", status_file)
+            last = status
+        for key, _ in sel.select(timeout=1):
             s = key.fileobj
-            data = s.recv(65536)
+            try:
+                data = s.recv(65536)
+            except OSError:
+                data = b""
             if not data:
                 closed += 1
                 sel.unregister(s)
+                s.close()
                 continue
-            pending[s] += data
-            if b"\r\n\r\n" in pending[s] and s in pending:
-                answered += 1
-                del pending[s]
-                sel.unregister(s)
-    with open(ready_file, "w") as f:
-        f.write(f"ready {answered} closed {closed}\n")
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
-    signal.pause()
+            if s in received:
+                received[s] += data
+                if b"\r\n\r\n" in received[s]:
+                    answered += 1
+                    del received[s]
 
 
 main()

@@ -42,13 +42,14 @@ signins() {  # LABEL CONNECTIONS
 echo "LOAD $(uptime | sed 's/.*load average/load average/') on $(nproc) CPUs"
 echo "RSS before: $(rss)"
 signins busy-32-alone 32
-python3 "$here/hold_idle.py" "${hostport%:*}" "${hostport#*:}" "${path}health" "$idle" "$work/ready" &
+python3 "$here/hold_idle.py" "${hostport%:*}" "${hostport#*:}" "${path}health" "$idle" "$work/idle-status" &
 holder=$!
-for _ in $(seq 600); do [ -s "$work/ready" ] && break; sleep 0.1; done
-echo "IDLE $(cat "$work/ready" 2>/dev/null || echo "not ready") connections held; RSS $(rss)"
+for _ in $(seq 600); do grep -q "^answered $idle " "$work/idle-status" 2>/dev/null && break; sleep 0.1; done
+echo "IDLE $(cat "$work/idle-status" 2>/dev/null); RSS $(rss)"
 signins "busy-32-beside-$idle-idle" 32
-echo "RSS with $idle idle connections after the run: $(rss)"
+echo "IDLE $(cat "$work/idle-status") after the run; RSS $(rss)"
 signins "busy-256-beside-$idle-idle" 256
+echo "IDLE $(cat "$work/idle-status") after the run"
 kill "$holder"; wait "$holder" 2>/dev/null || true; holder=""
 signins busy-256-alone 256
 echo "LOAD $(uptime | sed 's/.*load average/load average/')"
