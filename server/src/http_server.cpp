@@ -1,6 +1,7 @@
 #include "http_server.h"
 
 #include <sys/resource.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -115,9 +116,12 @@ public:
         {
             std::lock_guard lock(mutex_);
             jobs_.push_back(std::move(job));
+            ++queued_;
         }
         cv_.notify_one();
     }
+    // True when no job waits for a thread.
+    bool idle() const { return queued_.load(std::memory_order_relaxed) == 0; }
     // Runs what is queued, then ends the threads.
     void join() {
         {
@@ -140,6 +144,7 @@ private:
                 if (jobs_.empty()) return;
                 job = std::move(jobs_.front());
                 jobs_.pop_front();
+                --queued_;
             }
             job();
         }
@@ -147,11 +152,16 @@ private:
     std::mutex mutex_;
     std::condition_variable cv_;
     std::deque<std::function<void()>> jobs_;
+    std::atomic<size_t> queued_{0};
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };
 
 std::string_view view(beast::string_view s) { return {s.data(), s.size()}; }
+
+// How long a worker waits for a busy client's next request, and how many it serves in a row.
+constexpr int kWorkerWaitMs = 1;
+constexpr int kMostServedOnWorker = 100;
 
 // A reply as it goes on the wire. `head`: the answer to a HEAD request (its length, not its body).
 std::string serialize(const HttpResponse& r, unsigned version, bool keepAlive, bool head) {
@@ -269,20 +279,33 @@ struct Connection : std::enable_shared_from_this<Connection> {
         });
     }
 
-    void onHeader(beast::error_code ec) {
-        if (ec) return refuseReadError(ec, "header");
-        auto& req = parser->get();
+    // The checks of a complete header beyond the parser's own: 0 when it may be served, else the
+    // refusal's status (and `reason`).
+    int checkHeader(std::string& reason) const {
+        const auto& req = parser->get();
         size_t fields = 0, lengths = 0;
         for (const auto& f : req) {
             ++fields;
             if (f.name() == http::field::content_length) ++lengths;
         }
-        if (fields > srv.limits.maxHeaderFields) return refuse(431, "too many header fields");
+        auto refusal = [&](int status, const char* why) {
+            reason = why;
+            return status;
+        };
+        if (fields > srv.limits.maxHeaderFields) return refusal(431, "too many header fields");
         if (auto enc = req[http::field::content_encoding]; !enc.empty() && !beast::iequals(enc, "identity"))
-            return refuse(415, "content encoding not supported");
+            return refusal(415, "content encoding not supported");
         if (auto te = req[http::field::transfer_encoding]; !te.empty() && !beast::iequals(te, "chunked"))
-            return refuse(400, "transfer encoding not supported");
-        if (lengths > 1) return refuse(400, "bad request");
+            return refusal(400, "transfer encoding not supported");
+        if (lengths > 1) return refusal(400, "bad request");
+        return 0;
+    }
+
+    void onHeader(beast::error_code ec) {
+        if (ec) return refuseReadError(ec, "header");
+        std::string reason;
+        if (int status = checkHeader(reason)) return refuse(status, reason);
+        auto& req = parser->get();
         if (parser->is_done()) return dispatch();
         if (beast::iequals(req[http::field::expect], "100-continue")) {
             // The client waits for this before it sends the body.
@@ -320,9 +343,8 @@ struct Connection : std::enable_shared_from_this<Connection> {
         refuse(400, "bad request");
     }
 
-    void dispatch() {
-        state = State::Working;
-        stream.expires_never();
+    // The parsed request, for the handler; notes what its reply needs (keep-alive, version, HEAD).
+    std::shared_ptr<HttpRequest> takeRequest() {
         auto& msg = parser->get();
         auto req = std::make_shared<HttpRequest>();
         req->method = std::string(msg.method_string());
@@ -341,33 +363,87 @@ struct Connection : std::enable_shared_from_this<Connection> {
         req->received = Clock::now();
         keepAlive = msg.keep_alive();
         version = msg.version();
+        parser.reset();
+        return req;
+    }
+
+    void dispatch() {
+        state = State::Working;
+        stream.expires_never();
         // The guard keeps the event loop running while the request is on the pool (at shutdown
         // nothing else may be left for it to wait on).
-        srv.pool->post([self = shared_from_this(), req, guard = net::make_work_guard(stream.get_executor())] {
-            HttpResponse res;
-            try {
-                res = self->srv.handler(*req);
-            } catch (...) {  // the handler answers its own errors; this is the last resort
-                res = refusalResponse(500, "server error");
-            }
-            self->answerFromWorker(res);
+        srv.pool->post([self = shared_from_this(), req = takeRequest(), guard = net::make_work_guard(stream.get_executor())] {
+            self->serveOnWorker(*req);
         });
     }
 
+    HttpResponse run(const HttpRequest& req) {
+        try {
+            return srv.handler(req);
+        } catch (...) {  // the handler answers its own errors; this is the last resort
+            return refusalResponse(500, "server error");
+        }
+    }
+
     // Nothing else touches the socket while its request is on the pool, so the worker sends the
-    // reply itself (the usual small reply fits the socket's buffer at once) and leaves the event
-    // loop only the rest, if any, and the wait for the next request: one hand-over fewer a request.
-    void answerFromWorker(const HttpResponse& r) {
-        bool keep = keepAlive && !srv.stopping;
-        auto wire = std::make_shared<std::string>(serialize(r, version, keep, head));
-        ssize_t n = ::send(stream.socket().native_handle(), wire->data(), wire->size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-        bool failed = n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
-        size_t sent = n > 0 ? static_cast<size_t>(n) : 0;
-        net::post(stream.get_executor(), [self = shared_from_this(), wire, sent, keep, failed] {
-            if (failed) return self->close();
-            if (sent == wire->size()) return self->afterWrite({}, keep);
-            self->sendWire(wire, sent, keep);
-        });
+    // reply itself (the usual small reply fits the socket's buffer at once), serves the next
+    // request too when it follows at once (see nextRequestArrived), and leaves the event loop only
+    // the rest of a reply, if any, and the wait for the next request.
+    void serveOnWorker(const HttpRequest& first) {
+        HttpResponse res = run(first);
+        for (int served = 1;; ++served) {
+            bool keep = keepAlive && !srv.stopping;
+            auto wire = std::make_shared<std::string>(serialize(res, version, keep, head));
+            ssize_t n = ::send(stream.socket().native_handle(), wire->data(), wire->size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+            bool failed = n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+            size_t sent = n > 0 ? static_cast<size_t>(n) : 0;
+            if (failed || sent < wire->size() || !keep || served >= kMostServedOnWorker || !nextRequestArrived()) {
+                net::post(stream.get_executor(), [self = shared_from_this(), wire, sent, keep, failed] {
+                    if (failed) return self->close();
+                    if (sent == wire->size()) return self->afterWrite({}, keep);
+                    self->sendWire(wire, sent, keep);
+                });
+                return;
+            }
+            res = run(*takeRequest());
+        }
+    }
+
+    // A busy client sends its next request a moment after its reply. While no other request waits
+    // for a worker, the worker waits that moment (kWorkerWaitMs at most) and takes the request if it
+    // has come whole and passes the header checks: that spares a hand-over to the loop and back.
+    // Anything else (nothing yet, half a request, one to refuse) is left in the buffer for the loop,
+    // which reads it again under its deadlines.
+    bool nextRequestArrived() {
+        if (!srv.pool->idle()) return false;
+        int fd = stream.socket().native_handle();
+        if (buffer.size() == 0) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, kWorkerWaitMs) <= 0 || !(p.revents & POLLIN)) return false;
+            auto space = buffer.prepare(4096);
+            ssize_t n = ::recv(fd, space.data(), space.size(), MSG_DONTWAIT);
+            if (n <= 0) return false;  // the end or an error: the loop's read meets it again
+            buffer.commit(static_cast<size_t>(n));
+        }
+        parser.emplace();
+        parser->header_limit(static_cast<std::uint32_t>(srv.limits.maxHeaderBytes));
+        parser->body_limit(srv.limits.maxBodyBytes);
+        parser->eager(true);
+        beast::error_code ec;
+        size_t used = 0;
+        auto data = buffer.data();
+        while (!parser->is_done()) {
+            size_t n = parser->put(net::buffer(static_cast<const char*>(data.data()) + used, data.size() - used), ec);
+            used += n;
+            if (ec || n == 0) break;
+        }
+        std::string reason;
+        if (ec || !parser->is_done() || checkHeader(reason) != 0) {
+            parser.reset();
+            return false;
+        }
+        buffer.consume(used);
+        return true;
     }
 
     // Sends a reply from the strand.

@@ -241,6 +241,17 @@ TEST(Hostile, PipelinedRequestsAreAllAnsweredInOrder) {
     EXPECT_EQ(ads.status, 200);
     EXPECT_EQ(ads.j()["result"], true);
     EXPECT_EQ(c.reply().headers["Location"], "line://msg/text/last");
+
+    // A request to refuse in the middle of a burst: those before it are answered, then its refusal,
+    // then the connection ends (what follows it is never read as a request).
+    Raw d(s.port());
+    ASSERT_TRUE(d.send(get(s, "line.php?line_message=a") + get(s, "line.php?line_message=b") +
+                       postHead(s, "user/init.php", "Content-Encoding: gzip\r\nContent-Length: 3\r\n") + "abc" +
+                       get(s, "line.php?line_message=never")));
+    EXPECT_EQ(d.reply().headers["Location"], "line://msg/text/a");
+    EXPECT_EQ(d.reply().headers["Location"], "line://msg/text/b");
+    EXPECT_EQ(d.reply().status, 415);
+    EXPECT_TRUE(d.closedWithin(20000));
 }
 
 TEST(Hostile, SmugglingAndImpossibleLengthsAreRefused) {
