@@ -255,7 +255,7 @@ HttpResponse App::Impl::handle(const HttpRequest& req) {
 
 HttpResponse App::Impl::route(const HttpRequest& req, const std::string& rel) {
     const Kind kind = kindOf(rel);
-    const bool isPost = req.method == "POST", isGet = req.method == "GET";
+    const bool isPost = req.method == "POST", isGet = req.method == "GET" || req.method == "HEAD";
     if (kind == Kind::None) return isGet ? pageResponse(pages->notFound()) : refusalResponse(404, "not found");
     if (kind == Kind::Endpoint && !isPost) return methodNotAllowed("POST");
     if (kind == Kind::Page && !isGet) return methodNotAllowed("GET, HEAD");

@@ -349,7 +349,6 @@ struct Connection : std::enable_shared_from_this<Connection> {
         auto req = std::make_shared<HttpRequest>();
         req->method = std::string(msg.method_string());
         head = msg.method() == http::verb::head;
-        if (head) req->method = "GET";
         splitTarget(view(msg.target()), req->path, req->query);
         size_t types = 0;
         for (const auto& f : msg)

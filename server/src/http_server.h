@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -30,7 +31,7 @@ struct HttpLimits {
 };
 
 struct HttpRequest {
-    std::string method;                         // "GET", "POST" ...; HEAD is answered as GET without a body
+    std::string method;                         // "GET", "POST" ...; HEAD: answered as GET, its body left out
     std::string path;                           // percent-decoded, without the query
     std::map<std::string, std::string> query;   // decoded; the first of repeated names
     std::string contentType;                    // "" when absent or sent more than once

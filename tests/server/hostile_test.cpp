@@ -61,9 +61,9 @@ public:
     }
     void shutdownWrite() { ::shutdown(fd_, SHUT_WR); }
 
-    // Reads one HTTP reply (status line, headers, Content-Length body). status -1: the connection
-    // closed or nothing came within the timeout.
-    Reply reply(int timeoutMs = 20000) {
+    // Reads one HTTP reply (status line, headers, Content-Length body; no body after a HEAD).
+    // status -1: the connection closed or nothing came within the timeout.
+    Reply reply(int timeoutMs = 20000, bool afterHead = false) {
         Reply r;
         r.status = -1;
         size_t end;
@@ -85,7 +85,7 @@ public:
             while (!value.empty() && value.front() == ' ') value.erase(value.begin());
             r.headers[line.substr(0, colon)] = value;
         }
-        if (r.status == 100) return r;
+        if (r.status == 100 || afterHead) return r;
         size_t length = r.headers.count("Content-Length") ? std::stoul(r.headers["Content-Length"]) : 0;
         while (pending_.size() < length)
             if (!fill(timeoutMs)) {
@@ -230,6 +230,7 @@ TEST(Hostile, PipelinedRequestsAreAllAnsweredInOrder) {
     burst += postHead(s, "ads/init.php", "Content-Type: multipart/form-data; boundary=" + b +
                                              "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n") +
              body;
+    burst += "HEAD " + s.path() + "sc.php HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     burst += get(s, "line.php?line_message=last");
     ASSERT_TRUE(c.send(burst));
     for (int i = 0; i < n; ++i) {
@@ -240,6 +241,9 @@ TEST(Hostile, PipelinedRequestsAreAllAnsweredInOrder) {
     Reply ads = c.reply();
     EXPECT_EQ(ads.status, 200);
     EXPECT_EQ(ads.j()["result"], true);
+    Reply head = c.reply(20000, true);  // the page's length, without the page
+    EXPECT_EQ(head.status, 200);
+    EXPECT_GT(std::stoul(head.headers["Content-Length"]), 100u);
     EXPECT_EQ(c.reply().headers["Location"], "line://msg/text/last");
 
     // A request to refuse in the middle of a burst: those before it are answered, then its refusal,
