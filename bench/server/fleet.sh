@@ -44,7 +44,14 @@ cleanup() {
 trap cleanup EXIT
 source "$here/lib.sh"
 
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+# A port nobody listens on now (nginx is started again on another should it be taken meanwhile).
+free_port() {
+  local p
+  while true; do
+    p=$((20000 + RANDOM % 40000))
+    (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null || { echo "$p"; return; }
+  done
+}
 
 pg_dir=$(mktemp -d /tmp/bloomreap-fleet-pg.XXXXXX)
 db=$(bash "$here/pg_cluster.sh" start "$pg_dir" "$(free_port)")
@@ -128,7 +135,7 @@ if $smoke; then
   while read -r uid token; do
     deal=$(curl -s -F token="$token" -F uid="$uid" -F product_id=2 "${lb_base}item/get_item.php" |
       sed -nE 's/.*"deal_token":"([0-9a-f]{32})".*/\1/p')
-    tx=$(python3 -c 'import secrets; print(secrets.token_hex(32))')
+    tx=$(od -An -N32 -tx1 /dev/urandom | tr -d ' \n')
     curl -s -F token="$token" -F uid="$uid" -F product_id=-1 -F transaction_id="$tx" -F deal_token="$deal" \
       "${lb_base}item/consume_unmanaged.php" | grep -q '"result":"success"' || { echo "spend failed" >&2; exit 1; }
   done <"$work/accounts"
@@ -190,5 +197,5 @@ kill -QUIT "$nginx_pid"; wait "$nginx_pid" || true; nginx_pid=""
 for pid in "${pids[@]}"; do stop_server "$pid"; done
 : >"$work/pids"
 rate() { echo "$1" | sed -nE 's/.* rps=([0-9.]+) .*/\1/p'; }
-echo "RATIO fleet/one = $(python3 -c "print(round($(rate "$fleet") / $(rate "$one"), 2))")"
+echo "RATIO fleet/one = $(awk -v f="$(rate "$fleet")" -v o="$(rate "$one")" 'BEGIN { printf "%.2f", f / o }')"
 check_ledger s1 "$db" "$(printf '%s\n%s\n' "$one" "$fleet")" $((2 * conns))
