@@ -2,7 +2,8 @@
 
 #include <cctype>
 
-#include "crypto.h"
+#include <crypto/crypto.h>
+
 #include "fields.h"
 
 namespace br {
@@ -45,7 +46,7 @@ std::string resolveUrl(const std::string& base, const std::string& url) {
 }
 
 std::string rewardReturnAddress(const std::string& session, const std::string& solt) {
-    return "bloomreap://reward?solt=" + solt + "&hash=" + sha256Hex(session + solt) + "&session=" + session;
+    return "bloomreap://reward?solt=" + solt + "&hash=" + crypto::sha256Hex(session + solt) + "&session=" + session;
 }
 
 namespace {
@@ -192,14 +193,14 @@ Page Pages::video(const std::string* session, const std::string* format) const {
         p.body = head("video") + "<body><main><p>缺少 session。</p></main></body></html>\n";
         return p;
     }
-    const std::string solt = randomText(16, "abcdefghijklmnopqrstuvwxyz0123456789");
+    const std::string solt = crypto::secureRandomText(16, "abcdefghijklmnopqrstuvwxyz0123456789");
     const std::string back = rewardReturnAddress(*session, solt);
     p.headers["Cache-Control"] = "no-store";
     if (format && *format == "json") {
         p.contentType = "application/json";
         p.body = nlohmann::json{{"session", *session},
                                 {"solt", solt},
-                                {"hash", sha256Hex(*session + solt)},
+                                {"hash", crypto::sha256Hex(*session + solt)},
                                 {"return_url", back}}
                      .dump();
         return p;
@@ -232,7 +233,7 @@ Page Pages::videoEnd(const std::string* session) const {
         p.body = head("video") + "<body><main><p>缺少 session。</p></main></body></html>\n";
         return p;
     }
-    const std::string back = rewardReturnAddress(*session, randomText(16, "abcdefghijklmnopqrstuvwxyz0123456789"));
+    const std::string back = rewardReturnAddress(*session, crypto::secureRandomText(16, "abcdefghijklmnopqrstuvwxyz0123456789"));
     p.status = 302;
     p.headers["Location"] = back;
     p.headers["Cache-Control"] = "no-store";
