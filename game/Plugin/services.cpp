@@ -48,12 +48,13 @@ void createObjects() {
     AppObject<Ads>::create();
     AppObject<Notification>::create();
     AppObject<Analytics>::create();
-    line();
+    AppObject<EventObject, LineObject>::create();
     AppObject<Share>::create();
 }
 
 void destroyObjects() {
     AppObject<Share>::destroy();
+    AppObject<EventObject, LineObject>::destroy();
     AppObject<Analytics>::destroy();
     AppObject<Notification>::destroy();
     AppObject<Ads>::destroy();

@@ -2,7 +2,8 @@
 
 #include <cctype>
 
-#include "crypto.h"
+#include <crypto/crypto.h>
+
 #include "fields.h"
 
 namespace br {
@@ -45,7 +46,7 @@ std::string resolveUrl(const std::string& base, const std::string& url) {
 }
 
 std::string rewardReturnAddress(const std::string& session, const std::string& solt) {
-    return "bloomreap://reward?solt=" + solt + "&hash=" + sha256Hex(session + solt) + "&session=" + session;
+    return "bloomreap://reward?solt=" + solt + "&hash=" + crypto::sha256Hex(session + solt) + "&session=" + session;
 }
 
 namespace {
@@ -64,7 +65,7 @@ std::string offerName(const nlohmann::json& offer, const std::string& fallback) 
 
 std::string Pages::appName() const {
     const auto& p = cfg_.doc["pages"];
-    return p.contains("app_name") && p["app_name"].is_string() ? p["app_name"].get<std::string>() : "Bloomreap";
+    return p.contains("app_name") && p["app_name"].is_string() ? p["app_name"].get<std::string>() : "月影花环";
 }
 
 std::string Pages::head(const std::string& title, const std::string& extraHead) const {
@@ -192,14 +193,14 @@ Page Pages::video(const std::string* session, const std::string* format) const {
         p.body = head("video") + "<body><main><p>缺少 session。</p></main></body></html>\n";
         return p;
     }
-    const std::string solt = randomText(16, "abcdefghijklmnopqrstuvwxyz0123456789");
+    const std::string solt = crypto::secureRandomText(16, "abcdefghijklmnopqrstuvwxyz0123456789");
     const std::string back = rewardReturnAddress(*session, solt);
     p.headers["Cache-Control"] = "no-store";
     if (format && *format == "json") {
         p.contentType = "application/json";
         p.body = nlohmann::json{{"session", *session},
                                 {"solt", solt},
-                                {"hash", sha256Hex(*session + solt)},
+                                {"hash", crypto::sha256Hex(*session + solt)},
                                 {"return_url", back}}
                      .dump();
         return p;
@@ -232,7 +233,7 @@ Page Pages::videoEnd(const std::string* session) const {
         p.body = head("video") + "<body><main><p>缺少 session。</p></main></body></html>\n";
         return p;
     }
-    const std::string back = rewardReturnAddress(*session, randomText(16, "abcdefghijklmnopqrstuvwxyz0123456789"));
+    const std::string back = rewardReturnAddress(*session, crypto::secureRandomText(16, "abcdefghijklmnopqrstuvwxyz0123456789"));
     p.status = 302;
     p.headers["Location"] = back;
     p.headers["Cache-Control"] = "no-store";
@@ -343,7 +344,8 @@ Page Pages::house(const std::string& kind) const {
 body{font-size:20px}h1{font-size:40px}.lead{color:#a08070;margin-top:0}
 table.apps{width:100%;border-collapse:separate;border-spacing:0 14px;text-align:left}
 table.apps td{background:#fff;padding:14px 10px;vertical-align:middle}
-td.pic{width:76px;border-radius:14px 0 0 14px}td.go{width:180px;text-align:right;border-radius:0 14px 14px 0}
+td.pic{width:76px;border-radius:14px 0 0 14px}td.go{width:130px;border-radius:0 14px 14px 0}
+td.go a.button{display:block;padding:10px 0;text-align:center}
 .name{font-size:24px;font-weight:bold}.line{font-size:16px;color:#a08070}
 a.button{font-size:20px;padding:10px 20px;margin:0;white-space:nowrap}a.close{color:#a08070}a.button.close{background:#a08070;color:#fff}
 .hero{margin-top:20px}.hero .icon{width:120px;height:120px;line-height:120px;font-size:64px;border-radius:28px}

@@ -1,5 +1,7 @@
 // The ads hub: its configuration, the retries before it, routing to the adapters, hide and display,
 // and the two advert networks behind the AdMob and Chartboost adapters (the engine's stand-ins).
+#include "Controller/director.h"
+#include "Module/library/library.h"
 #include "Plugin/ads/admob.h"
 #include "Plugin/ads/ads.h"
 #include "Plugin/ads/chartboost.h"
@@ -42,7 +44,16 @@ TEST_F(AdsHub, ConfigurationFromTheServerMapsSlotsAndSendsHiddenWall) {
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events[0].name, "hidden_wall");
     EXPECT_EQ(events[0]["result"], false);
-    EXPECT_TRUE(events[0]["share"].contains("std"));
+    // Every default share text names the game by the title its players know.
+    const eng::Json& share = events[0]["share"];
+    ASSERT_TRUE(share.contains("std"));
+    for (const auto& [type, entry] : share.items()) {
+        eng::Json comments = entry["comment"].is_array() ? entry["comment"] : eng::Json::array({entry["comment"]});
+        for (const auto& comment : comments) {
+            EXPECT_NE(comment.get<std::string>().find("《月影花环》"), std::string::npos) << type;
+            EXPECT_EQ(comment.get<std::string>().find("Bloomreap"), std::string::npos) << type;
+        }
+    }
 }
 
 TEST_F(AdsHub, AReplyThatIsNotJsonOrLacksAdsKeepsTheDefaults) {
@@ -119,6 +130,34 @@ TEST_F(AdsHub, UnrevealReachesOnlyWebViewSlots) {
     // The director hides and restores every shown advert through the hub.
     ads().reveal("footer");
     EXPECT_TRUE(webviewAds().viewOf("footer")->isVisible);
+}
+
+TEST_F(AdsHub, TheDirectorAndServerRepliesReachTheHub) {
+    services::startAds();  // connects the hub to the director and the library
+    ASSERT_TRUE(advanceUntil([] { return ads().isInitialized(); }));
+    showRemoteAds("footer");  // a reply's ads_type
+    auto footer = webviewAds().viewOf("footer");
+    ASSERT_TRUE(footer);  // the default rectangle: the screen's foot
+    EXPECT_FLOAT_EQ(footer->y, g::H - 100);
+    director().adsUnreveal();  // a tutorial page or a story popup covers the screen
+    EXPECT_FALSE(footer->isVisible);
+    EXPECT_TRUE(ads().showing_ads().contains("footer"));
+    director().adsReveal();
+    EXPECT_TRUE(footer->isVisible);
+}
+
+TEST_F(AdsHub, AnAdmobImpressionOnIosTakesTheOtherAdvertsDownForHalfASecond) {
+    eng::device().setPlatformName("iPhone OS");
+    ads().handleConfiguration(config({{{"type", "interstitial"}, {"service", "admob"}, {"appID", "ca-app"}},
+                                      {{"type", "footer"}, {"service", "nend"}, {"url", "ads/demo/footer.html"}}}));
+    ads().show("footer", kFooter);
+    ads().show("interstitial");
+    advance(340);  // loaded at 300 ms, shown, reported a frame later
+    EXPECT_FALSE(webviewAds().viewOf("footer"));
+    EXPECT_TRUE(ads().showing_ads().contains("interstitial"));
+    advance(520);
+    ASSERT_TRUE(webviewAds().viewOf("footer"));
+    EXPECT_FLOAT_EQ(webviewAds().viewOf("footer")->y, 1036);
 }
 
 TEST_F(AdsHub, TwoAdmobEntriesTheSecondsIdWins) {

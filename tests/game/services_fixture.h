@@ -4,10 +4,12 @@
 // the suite's own configuration when it gives one).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "../e2e/e2e_support.h"
 #include "Controller/playerInfo.h"
@@ -19,12 +21,11 @@
 #include "eng/native_ui.h"
 #include "eng/renderer.h"
 #include "eng/scenes.h"
-#include "main.h"
-#include "net_support.h"
-#include "test_support.h"
+#include "game_fixture.h"
 
-class ServicesTest : public ::testing::Test {
+class ServicesTest : public GameTest {
 protected:
+    ServicesTest() : GameTest(1'767'225'600'000) {}  // 2026-01-01 00:00 UTC
     // A suite that needs another server configuration overrides this (a JSON patch of the defaults).
     static void startServer(const eng::Json& configPatch = eng::Json()) {
         serverDir_ = std::make_unique<e2e::TempDir>();
@@ -52,10 +53,9 @@ protected:
         ASSERT_TRUE(server_) << serverError_;
         setenv("TZ", "UTC", 1);
         tzset();
-        useHeadlessClock(1'767'225'600'000);  // 2026-01-01 00:00 UTC
+        GameTest::SetUp();
         eng::device().setPlatformName("Android");
         eng::device().setOsVersion("12");
-        game::resetForTesting();
         ASSERT_TRUE(eng::renderer().openOffscreen(640, 1136));
         g::W = 640;
         g::H = 1136;
@@ -65,34 +65,32 @@ protected:
     }
 
     void TearDown() override {
-        game::resetForTesting();
+        GameTest::TearDown();
         eng::renderer().close();
         eng::device().setPlatformName("Linux");
         eng::device().setOsVersion("");
-        eng::clock().useReal();
     }
 
     void advance(int64_t ms) { runFrames(ms); }
-    // Runs frames until the condition holds (at most `ms`); true when it did.
-    bool advanceUntil(const std::function<bool()>& until, int64_t ms = 5000) {
-        runFrames(ms, until);
-        return until();
+    // Runs frames until the condition holds; true when it did. It gives up only once `ms` of virtual
+    // time and 20 s of real time have both gone by, so a loaded machine's slow loopback reply still
+    // arrives (frames go on polling the network meanwhile).
+    bool advanceUntil(const std::function<bool()>& until, int64_t ms = 30000) {
+        const int64_t end = eng::clock().millis() + ms;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!until()) {
+            if (eng::clock().millis() >= end) {
+                if (std::chrono::steady_clock::now() > deadline) return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            eng::app().step();
+        }
+        return true;
     }
 
-    // Draws the stage and writes build/screenshots/<name>.png.
-    std::filesystem::path screenshot(const std::string& name) {
-        std::filesystem::path dir = std::filesystem::path(BLOOMREAP_BINARY_DIR) / "screenshots";
-        std::filesystem::create_directories(dir);
-        std::filesystem::path file = dir / (name + ".png");
-        eng::nativeUi().ensureTopLayer();
-        eng::renderer().render(*eng::stage());
-        EXPECT_TRUE(eng::renderer().saveScreenshot(file));
-        return file;
-    }
+    std::filesystem::path screenshot(const std::string& name) { return writeStageScreenshot(name); }
 
     static std::string base() { return server_ ? server_->base() : std::string(); }
-
-    TempFolders folders;
 
 private:
     static inline std::unique_ptr<e2e::TempDir> serverDir_;

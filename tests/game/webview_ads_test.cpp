@@ -53,6 +53,21 @@ TEST_F(WebviewAdsTest, FooterTapOpensOutsideAndAFreshAdvertTakesItsPlace) {
     EXPECT_TRUE(loaded(fresh));
 }
 
+TEST_F(WebviewAdsTest, APageThatFailsToLoadShowsNothingAndIsTriedAgainAtTheNextShow) {
+    // The server answers 404 for this page.
+    ads().handleConfiguration(R"({"ads":[{"type":"header","service":"nend","url":"ads/demo/missing"}]})");
+    ads().show("header");
+    auto first = webviewAds().viewOf("header");
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(advanceUntil([&] { return !first->isLoading(); }));
+    EXPECT_EQ(first->contentHeight(), 0);  // nothing painted
+    ads().show("header");
+    auto second = webviewAds().viewOf("header");
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(first->isRemoved());
+    EXPECT_TRUE(second->isLoading());  // asked again
+}
+
 TEST_F(WebviewAdsTest, IconWithoutOptionsUsesItsDefaultRectangleAndUnrevealHidesIt) {
     ads().show("icon");
     auto icon = webviewAds().viewOf("icon");
@@ -93,7 +108,7 @@ TEST_F(WebviewAdsTest, RewardedVideoRewardsOnceForItsSession) {
     int listener = eng::appEvents().addListener([&](const eng::AppEvent& e) {
         if (e.type == eng::AppEvent::Type::OpenUrl) returned = e.url;
     });
-    ASSERT_TRUE(advanceUntil([&] { return !events.empty(); }, 10000));
+    ASSERT_TRUE(advanceUntil([&] { return !events.empty(); }));
     eng::appEvents().removeListener(listener);
     EXPECT_EQ(events.back().name, "reward");
     EXPECT_EQ(events.back()["type"], "webviewAds");

@@ -56,6 +56,8 @@ public:
     const std::shared_ptr<const detail::ImageData>& imageData() const { return image_; }
 
 private:
+    // Shows the decoded picture at its natural size.
+    void adoptPicture(std::shared_ptr<const detail::ImageData> data);
     std::string path_;
     Folder folder_ = Folder::Resource;
     std::filesystem::path file_;

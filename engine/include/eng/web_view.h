@@ -73,7 +73,7 @@ public:
     std::string tapAt(float x, float y);
     // The link at a point of the view, without following it.
     std::string linkAt(float x, float y);
-    // Picture bands painted so far (each is one view height of the page).
+    // Picture bands painted so far.
     int paintedBands() const { return paintedBands_; }
 
     void describe(Json& out) const override;

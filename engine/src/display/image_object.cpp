@@ -25,7 +25,11 @@ void ImageObject::setPicture(const std::string& path, Folder folder) {
     path_ = path;
     folder_ = folder;
     file_ = storage().path(path, folder);
-    image_ = detail::loadImage(file_, folder != Folder::Resource);
+    adoptPicture(detail::loadImage(file_, folder != Folder::Resource));
+}
+
+void ImageObject::adoptPicture(std::shared_ptr<const detail::ImageData> data) {
+    image_ = std::move(data);
     width_ = image_ ? static_cast<float>(image_->width) : 0;
     height_ = image_ ? static_cast<float>(image_->height) : 0;
 }
@@ -42,13 +46,9 @@ std::shared_ptr<ImageObject> ImageObject::createFromData(std::shared_ptr<const d
                                                          float y, const std::string& name) {
     auto image = std::make_shared<ImageObject>();
     image->path_ = name;
-    image->image_ = std::move(data);
+    image->adoptPicture(std::move(data));
     image->x = x;
     image->y = y;
-    if (image->image_) {
-        image->width_ = static_cast<float>(image->image_->width);
-        image->height_ = static_cast<float>(image->image_->height);
-    }
     return image;
 }
 

@@ -17,6 +17,10 @@
 namespace eng {
 
 namespace {
+// A page of at most this many bands (of the view's height) is painted whole when it loads, so
+// scrolling it never paints; a longer one is painted as its bands come near the screen.
+constexpr int kWholePageBands = 4;
+
 bool isWebAddress(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
 
 std::string withoutFragment(const std::string& url) { return url.substr(0, url.find('#')); }
@@ -274,21 +278,32 @@ void WebView::updateBands() {
     int first = static_cast<int>(scrollY_ / bandHeight);
     int last = static_cast<int>((scrollY_ + height_ - 1) / bandHeight);
     int lastBand = std::max(0, static_cast<int>((contentHeight() - 1) / bandHeight));
-    // The bands on screen and the one after them; the rest are let go.
-    int keepTo = std::min(last + 1, lastBand);
+    // A short page keeps every band; a long one the bands on screen and one on either side, the
+    // next one painted ahead.
+    int keepFrom = 0, keepTo = lastBand, paintFrom = 0, paintTo = lastBand;
+    if (lastBand >= kWholePageBands) {
+        keepFrom = std::max(0, first - 1);
+        keepTo = std::min(last + 1, lastBand);
+        paintFrom = first;
+        paintTo = keepTo;
+    }
     std::erase_if(bands_, [&](const Band& band) {
-        bool drop = band.index < first || band.index > keepTo;
+        bool drop = band.index < keepFrom || band.index > keepTo;
         if (drop) band.picture->removeSelf();
         return drop;
     });
-    for (int i = first; i <= std::min(last, lastBand); ++i) {
+    for (int i = paintFrom; i <= paintTo; ++i) {
         if (std::any_of(bands_.begin(), bands_.end(), [i](const Band& b) { return b.index == i; })) continue;
         auto picture = paintBand(i);
         ++paintedBands_;
         content_->insert(picture);
         bands_.push_back(Band{i, picture});
     }
-    for (const Band& band : bands_) band.picture->y = band.index * bandHeight - scrollY_;
+    for (const Band& band : bands_) {
+        band.picture->y = band.index * bandHeight - scrollY_;
+        // Bands off screen stay painted but are not drawn.
+        band.picture->isVisible = band.index >= first && band.index <= last;
+    }
 }
 
 void WebView::describe(Json& out) const {

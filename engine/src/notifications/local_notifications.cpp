@@ -7,6 +7,7 @@
 #include "eng/notifications.h"
 #include "eng/storage.h"
 #include "eng/timers.h"
+#include "native_ui/in_window.h"
 #include "notifications/desktop_notify.h"
 
 namespace eng {
@@ -78,7 +79,7 @@ public:
         std::erase_if(scheduled_, [now](const LocalNotification& n) { return n.fireAt <= now; });
         save();
         for (const auto& n : due) {
-            bool onDesktop = !app().isHeadless() && detail::showDesktopNotification(kTitle, n.text);
+            bool onDesktop = detail::inWindow() && detail::showDesktopNotification(kTitle, n.text);
             fired_.push_back(FiredNotification{n, now, atStart, onDesktop});
             if (listener_) listener_(n);
         }

@@ -10,7 +10,9 @@
 #include "eng/http.h"
 #include "eng/log.h"
 #include "eng/social.h"
+#include "eng/storage.h"
 #include "eng/timers.h"
+#include "native_ui/in_window.h"
 
 extern char** environ;
 
@@ -18,6 +20,7 @@ namespace eng {
 
 namespace {
 constexpr int kMaxHops = 10;
+const char* const kIncomingFile = "incoming-urls";
 constexpr int64_t kMaxRefreshSeconds = 600;
 
 bool isWebAddress(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
@@ -74,14 +77,42 @@ public:
             app().openedThroughUrl(url);
             return;
         }
-        if (!app().isHeadless()) {
+        if (detail::inWindow()) {
             launchSystemBrowser(url);
+            watchIncoming();
             return;
         }
         if (follow_ && isWebAddress(url)) visit(url, 0);
     }
 
+    // Addresses of our scheme the desktop handed over (scripts/open-url.sh appends them, one a line,
+    // to "incoming-urls" in the temporary folder): each becomes the app's "opened through an
+    // address" event. Checked twice a second once the game has sent the player to the browser.
+    void watchIncoming() {
+        if (timers().isActive(inbox_)) return;
+        inbox_ = timers().performWithDelay(500, [this](const TimerEvent&) { readIncoming(); }, 0);
+    }
+
+    void readIncoming() {
+        auto file = storage().path(kIncomingFile, Folder::Temporary);
+        auto taken = file;
+        taken += ".reading";
+        std::error_code ec;
+        std::filesystem::rename(file, taken, ec);  // later addresses go to a fresh file
+        if (ec) return;
+        std::string text = readFile(taken).value_or(std::string());
+        std::filesystem::remove(taken, ec);
+        size_t start = 0;
+        for (int count = 0; start < text.size() && count < 16; ++count) {
+            size_t end = text.find('\n', start);
+            std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            start = end == std::string::npos ? text.size() : end + 1;
+            if (line.size() <= 4096 && line.rfind(scheme_ + "://", 0) == 0) app().openedThroughUrl(line);
+        }
+    }
+
     void reset() {
+        timers().cancel(inbox_);
         appEvents().clearOpenedUrls();
         follow_ = true;
         scheme_ = "bloomreap";
@@ -135,6 +166,7 @@ private:
     }
 
     uint64_t generation_ = 0;
+    TimerHandle inbox_;
 };
 
 std::unique_ptr<Browser>& slot() {

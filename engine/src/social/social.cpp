@@ -4,7 +4,7 @@
 
 #include <cctype>
 
-#include "eng/app.h"
+#include "native_ui/in_window.h"
 
 namespace eng {
 
@@ -33,7 +33,7 @@ public:
         nativeUi().showSocialPopup(std::move(options), [this, copy, listener](const SocialEvent& event) {
             if (event.action == "sent") {
                 std::string address = webShareAddress(copy);
-                if (app().isHeadless() || address.empty()) sent_.push_back(copy);
+                if (!detail::inWindow() || address.empty()) sent_.push_back(copy);
                 else browser().open(address);
             }
             if (listener) listener(event);

@@ -109,10 +109,7 @@ void Ads::handleConfiguration(const std::string& body) {
 }
 
 void Ads::show(const std::string& slot, const eng::Json& options) {
-    if (slot.empty()) {
-        print(kNoSlot);
-        return;
-    }
+    if (slot.empty()) fatal(kNoSlot);
     eng::Json opts = options.is_object() ? options : eng::Json::object();
     if (!initialized_) {
         Pending& p = pending_[slot];

@@ -4,6 +4,7 @@
 #include "Module/main_config/main_config.h"
 #include "Module/object/app_object.h"
 #include "Module/print/print.h"
+#include "Plugin/ads/ad_page.h"
 #include "eng/device.h"
 #include "eng/image_object.h"
 #include "eng/input.h"
@@ -24,12 +25,8 @@ constexpr int64_t kGrowMs = 230;
 
 bool supported(const std::string& kind) { return kind == "wall" || kind == "affiliate" || kind == "interstitial"; }
 
-bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
-
-std::optional<float> number(const eng::Json& options, const char* key) {
-    if (!options.is_object() || !options.contains(key) || !options[key].is_number()) return std::nullopt;
-    return options[key].get<float>();
-}
+using ad_page::holds;
+using ad_page::number;
 
 // A full-screen rectangle that takes every touch and tap.
 std::shared_ptr<eng::RectShape> backdrop(uint8_t alpha) {
@@ -44,17 +41,25 @@ std::shared_ptr<eng::RectShape> backdrop(uint8_t alpha) {
 
 // Adverts are drawn above the scenes, below the engine's alerts.
 void place(const std::shared_ptr<eng::DisplayObject>& object) { eng::stage()->insert(object); }
+
+// The panel grows from a tenth of its size while its backdrop fades in, both in 230 ms.
+void growIn(const std::shared_ptr<eng::DisplayObject>& panel, const std::shared_ptr<eng::DisplayObject>& shade) {
+    eng::TransitionParams grow;
+    grow.values = {{eng::Prop::XScale, 1}, {eng::Prop::YScale, 1}};
+    grow.time = kGrowMs;
+    grow.easing = eng::Easing::OutBack;
+    eng::transitions().to(panel, grow);
+    eng::TransitionParams fade;
+    fade.values = {{eng::Prop::Alpha, 1}};
+    fade.time = kGrowMs;
+    eng::transitions().to(shade, fade);
+}
 } // namespace
 
 void MarloAds::init(const eng::Json& pages) { pages_ = pages.is_object() ? pages : eng::Json::object(); }
 
 std::string MarloAds::pageOf(const std::string& kind) const {
-    if (pages_.contains(kind) && pages_[kind].is_string()) {
-        std::string page = pages_[kind].get<std::string>();
-        // Addresses of the configuration are under the game server unless they name a host.
-        if (page.find("://") == std::string::npos && !g::urlBase.empty()) return g::urlBase + page;
-        return page;
-    }
+    if (pages_.contains(kind) && pages_[kind].is_string()) return ad_page::address(pages_[kind].get<std::string>());
     return {};
 }
 
@@ -89,13 +94,13 @@ void MarloAds::showWall(const eng::Json& options) {
     view->setRequestHandler([this, weak, sx, sy](const eng::WebViewEvent& e) {
         auto self = weak.lock();
         if (!self || !e.isLink) return true;
-        if (contains(e.url, "store")) {
+        if (holds(e.url, "store")) {
             eng::nativeUi().openUrl(e.url);
             self->removeSelf();
             dispatchPhase("closed", "wall");
             return false;
         }
-        if (contains(e.url, "close")) {
+        if (holds(e.url, "close")) {
             eng::TransitionParams slide;
             slide.values = {{eng::Prop::X, sx}, {eng::Prop::Y, sy}};
             slide.time = kSlideMs;
@@ -139,12 +144,12 @@ void MarloAds::showAffiliate(const eng::Json& options) {
     group->insert(btn::newPushImage(close));
     web->setRequestHandler([this](const eng::WebViewEvent& e) {
         if (!e.isLink) return true;
-        if (contains(e.url, "product")) {
+        if (holds(e.url, "product")) {
             eng::nativeUi().openUrl(e.url);
             removeAffiliate();
             return false;
         }
-        if (contains(e.url, "close")) {
+        if (holds(e.url, "close")) {
             removeAffiliate();
             return false;
         }
@@ -154,15 +159,7 @@ void MarloAds::showAffiliate(const eng::Json& options) {
     affiliateGroup_ = group;
     affiliateWeb_ = web;
     web->request(pageOf("affiliate"));
-    eng::TransitionParams grow;
-    grow.values = {{eng::Prop::XScale, 1}, {eng::Prop::YScale, 1}};
-    grow.time = kGrowMs;
-    grow.easing = eng::Easing::OutBack;
-    eng::transitions().to(web, grow);
-    eng::TransitionParams fade;
-    fade.values = {{eng::Prop::Alpha, 1}};
-    fade.time = kGrowMs;
-    eng::transitions().to(shade, fade);
+    growIn(web, shade);
     dispatchPhase("showed", "affiliate");
 }
 
@@ -225,12 +222,12 @@ void MarloAds::showInterstitial(const eng::Json& options) {
     auto web = eng::WebView::create(r.x - r.width / 2, r.y - r.height / 2, r.width, r.height, eng::device().isSimulator());
     web->setRequestHandler([this](const eng::WebViewEvent& e) {
         if (!e.isLink) return true;
-        if (!contains(e.url, "html#")) {
+        if (!holds(e.url, "html#")) {
             eng::nativeUi().openUrl(e.url);
             removeInterstitial();
             return false;
         }
-        if (contains(e.url, "close")) {
+        if (holds(e.url, "close")) {
             removeInterstitial();
             return false;
         }
@@ -246,15 +243,7 @@ void MarloAds::showInterstitial(const eng::Json& options) {
     interstitialGroup_ = group;
     interstitialWeb_ = web;
     web->request(pageOf("interstitial"));
-    eng::TransitionParams grow;
-    grow.values = {{eng::Prop::XScale, 1}, {eng::Prop::YScale, 1}};
-    grow.time = kGrowMs;
-    grow.easing = eng::Easing::OutBack;
-    eng::transitions().to(inner, grow);
-    eng::TransitionParams fade;
-    fade.values = {{eng::Prop::Alpha, 1}};
-    fade.time = kGrowMs;
-    eng::transitions().to(shade, fade);
+    growIn(inner, shade);
     dispatchPhase("showed", "interstitial");
 }
 

@@ -1,15 +1,17 @@
 #include "Plugin/ads/webviewAds.h"
 
+#include <cstring>
+
 #include "Module/ksutil/ksutil.h"
 #include "Module/library/library.h"
 #include "Module/main_config/main_config.h"
 #include "Module/object/app_object.h"
 #include "Module/print/print.h"
-
-#include <cstring>
+#include "Plugin/ads/ad_page.h"
 #include "eng/app_events.h"
 #include "eng/crypto.h"
 #include "eng/device.h"
+#include "eng/log.h"
 #include "eng/native_ui.h"
 #include "eng/scenes.h"
 #include "eng/timers.h"
@@ -24,7 +26,7 @@ const char* const kRewardedVideo = "rewardedVideo";
 const char* const kAppliPromotionHost = "applipromotion.jp";
 constexpr int kSessionLength = 7;
 
-bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+using ad_page::holds;
 
 bool onAppliPromotionHost(const std::string& url) {
     size_t scheme = url.find("://");
@@ -50,7 +52,7 @@ Rect defaultRect(const std::string& slot) {
 }
 
 void take(const eng::Json& options, const char* key, std::optional<float>& into) {
-    if (options.is_object() && options.contains(key) && options[key].is_number()) into = options[key].get<float>();
+    if (auto n = ad_page::number(options, key)) into = *n;
 }
 
 // The run of letters and digits after `key` in the address; empty when the key is not there.
@@ -63,10 +65,6 @@ std::string valueAfter(const std::string& url, const std::string& key) {
     return url.substr(p, e - p);
 }
 
-std::string absolute(const std::string& page) {
-    if (page.find("://") == std::string::npos && !g::urlBase.empty()) return g::urlBase + page;
-    return page;
-}
 } // namespace
 
 WebviewAds::WebviewAds() {
@@ -97,7 +95,7 @@ void WebviewAds::show(const std::string& slot, const eng::Json& options) {
     if (slot.empty()) fatal(kNoSlot);
     option_[slot] = options.is_object() ? options : eng::Json::object();
     if (!pages_.contains(slot) || !pages_[slot].is_string()) return;
-    std::string page = absolute(pages_[slot].get<std::string>());
+    std::string page = ad_page::address(pages_[slot].get<std::string>());
     if (slot == kRewardedVideo) {
         showRewardedVideo(page);
         return;
@@ -109,6 +107,13 @@ void WebviewAds::show(const std::string& slot, const eng::Json& options) {
     view->name = "webviewAds:" + slot;
     view->userData["ads_type"] = slot;
     view->setRequestHandler([this, slot](const eng::WebViewEvent& e) { return onRequest(slot, e); });
+    // A page that fails to load leaves the slot empty (the view shows nothing); the next show
+    // tries again.
+    view->setListener([this](const eng::WebViewEvent& e) {
+        if (e.type != eng::WebViewEvent::Type::Failed) return;
+        wallToggle_ = false;
+        print("webviewAds: an advert page did not load", e.url, e.errorMessage);
+    });
     eng::stage()->insert(view);
     views_[slot] = view;
     view->request(page);
@@ -116,21 +121,17 @@ void WebviewAds::show(const std::string& slot, const eng::Json& options) {
 }
 
 bool WebviewAds::onRequest(const std::string& slot, const eng::WebViewEvent& e) {
-    if (e.type == eng::WebViewEvent::Type::Failed || !e.errorMessage.empty()) {
-        wallToggle_ = false;
-        return false;
-    }
     if (onAppliPromotionHost(e.url)) {
         bool refused = false;
         bool isIos = eng::device().platformName() == "iPhone OS";
-        if (contains(e.url, "wall") && (isIos || e.isLink)) {
+        if (holds(e.url, "wall") && (isIos || e.isLink)) {
             if (wallToggle_) {
                 refused = true;
                 wallToggle_ = false;
             } else {
                 wallToggle_ = true;
             }
-        } else if (contains(e.url, "open")) {
+        } else if (holds(e.url, "open")) {
             refused = true;
             wallToggle_ = false;
             eng::nativeUi().openUrl(e.url);
@@ -143,7 +144,7 @@ bool WebviewAds::onRequest(const std::string& slot, const eng::WebViewEvent& e) 
         }
         return true;
     }
-    if (e.isLink && !contains(e.url, "html#")) {
+    if (e.isLink && !holds(e.url, "html#")) {
         eng::nativeUi().openUrl(e.url);
         removeView(slot);
         wallToggle_ = false;
@@ -202,7 +203,8 @@ void WebviewAds::endedRewardedVideo(const std::string& url) {
         deleteDocument(kSessionFile);
         dispatchEvent(Event("reward", {{"type", kEvent}}));
     } else {
-        print("webviewAds: a rewarded-video return address did not match its session; no reward");
+        // Logged whatever the debug switch: a refused reward is worth knowing about.
+        eng::logWarning("webviewAds: a rewarded-video return address did not match its session; no reward");
         dispatchEvent(Event("failed", {{"type", kEvent}}));
     }
 }

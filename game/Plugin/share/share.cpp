@@ -137,8 +137,8 @@ void Share::_post(const eng::Json& options, ShareListener listener) {
     }
     popup.service = textOf(options, "service");
     if (popup.service.empty()) popup.service = default_service();
-    std::string tags = textOf(options, "tags");
-    (void)tags;  // the popup of this platform has no tag field; the record keeps it for its callers
+    popup.tags = textOf(options, "tags");
+    if (popup.tags.empty()) popup.tags = kDefaultTags;
     std::string service = popup.service;
     eng::socialService().showPopup(std::move(popup), [listener](const eng::SocialEvent& result) {
         if (listener) listener(popupResult(result.action));
@@ -244,8 +244,4 @@ int Share::check() {
 
 Share& share() { return AppObject<Share>::get(); }
 
-namespace {
-struct LineTag {};
-} // namespace
-
-EventObject& line() { return AppObject<EventObject, LineTag>::get(); }
+EventObject& line() { return AppObject<EventObject, LineObject>::get(); }

@@ -66,3 +66,5 @@ private:
 Share& share();
 // The global `line` object: "line-post-finish" when a LINE share counts as done.
 EventObject& line();
+// Names the `line` object among the app-wide objects (AppObject<EventObject, LineObject>).
+struct LineObject {};
