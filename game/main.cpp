@@ -1,41 +1,40 @@
 #include "main.h"
 
-#include "Controller/charge.h"
 #include "Controller/album.h"
+#include "Controller/charge.h"
 #include "Controller/director.h"
-#include "Controller/review.h"
-#include "Controller/shop.h"
 #include "Controller/piece.h"
 #include "Controller/play.h"
 #include "Controller/playerInfo.h"
 #include "Controller/point.h"
+#include "Controller/review.h"
 #include "Controller/screen.h"
+#include "Controller/shop.h"
 #include "Controller/sound.h"
 #include "Controller/start.h"
 #include "Controller/watch.h"
-#include "Model/charge_model.h"
-#include "Model/puzzle_model.h"
-#include "Model/shop_model.h"
 #include "Model/album_model.h"
+#include "Model/charge_model.h"
 #include "Model/prologue_model.h"
 #include "Model/puzzle_model.h"
 #include "Model/screen_model.h"
+#include "Model/shop_model.h"
 #include "Model/user_model.h"
 #include "Module/library/library.h"
-#include "Module/remote_popup/remote_popup.h"
 #include "Module/main_config/main_config.h"
 #include "Module/network/fnetwork.h"
 #include "Module/network/reply_check.h"
 #include "Module/object/app_object.h"
+#include "Module/remote_popup/remote_popup.h"
 #include "Plugin/ads/ads.h"
 #include "Plugin/services.h"
 #include "Plugin/transaction/transaction.h"
-#include "View/charge_view.h"
-#include "View/shop_view.h"
 #include "View/album_view.h"
+#include "View/charge_view.h"
 #include "View/play_view.h"
 #include "View/prologue_view.h"
 #include "View/screen_view.h"
+#include "View/shop_view.h"
 #include "View/start_view.h"
 #include "View/tutorial_view.h"
 #include "config.h"
@@ -51,11 +50,11 @@ namespace {
 // Every scene of the game registers its factory by its name here.
 void registerScenes() {
     registerStartScene();
-    registerChargeScene();
-    registerShopScene();
     registerScreenScene();
     registerPlayScene();
     registerAlbumScene();
+    registerChargeScene();
+    registerShopScene();
 }
 
 // What a server reply can ask for, carried out by the account, the popup builder and the ads hub.
@@ -69,11 +68,6 @@ void connectReplyActions() {
 }
 
 void destroyAppObjects() {
-    AppObject<ShopView>::destroy();
-    AppObject<ChargeView>::destroy();
-    AppObject<Review>::destroy();
-    AppObject<ChargeModel>::destroy();
-    AppObject<ShopModel>::destroy();
     AppObject<TutorialView>::destroy();
     AppObject<AlbumView>::destroy();
     AppObject<PlayView>::destroy();
@@ -82,6 +76,11 @@ void destroyAppObjects() {
     AppObject<AlbumModel>::destroy();
     AppObject<PrologueModel>::destroy();
     AppObject<ScreenModel>::destroy();
+    AppObject<ShopView>::destroy();
+    AppObject<ChargeView>::destroy();
+    AppObject<Review>::destroy();
+    AppObject<ChargeModel>::destroy();
+    AppObject<ShopModel>::destroy();
     AppObject<StartView>::destroy();
     AppObject<EventObject, PieceModuleTag>::destroy();
     AppObject<PuzzleModel>::destroy();
@@ -117,12 +116,6 @@ void game::createAppObjects() {
     AppObject<PuzzleModel>::create();
     AppObject<EventObject, PieceModuleTag>::create();
     AppObject<StartView>::create();
-    // The item model, the flower stock, the review prompt and the gathering and shop views.
-    AppObject<ShopModel>::create();
-    AppObject<ChargeModel>::create();
-    AppObject<Review>::create();
-    AppObject<ChargeView>::create();
-    AppObject<ShopView>::create();
     // The story data and the views of the story, the home screen, the album and the tutorial.
     AppObject<ScreenModel>::create();
     AppObject<PrologueModel>::create();
@@ -132,6 +125,12 @@ void game::createAppObjects() {
     AppObject<PlayView>::create();
     AppObject<AlbumView>::create();
     AppObject<TutorialView>::create();
+    // The item model, the flower stock, the review prompt and the gathering and shop views.
+    AppObject<ShopModel>::create();
+    AppObject<ChargeModel>::create();
+    AppObject<Review>::create();
+    AppObject<ChargeView>::create();
+    AppObject<ShopView>::create();
 
     connectReplyActions();
     // While the server lets incentives show ("hidden_wall" false), the review prompt fetches its picture.

@@ -15,6 +15,7 @@
 
 #include "Controller/album.h"
 #include "Controller/director.h"
+#include "Controller/piece.h"
 #include "Controller/play.h"
 #include "Controller/playerInfo.h"
 #include "Controller/point.h"
@@ -134,28 +135,53 @@ void BM_Playthrough(benchmark::State& state) {
 BENCHMARK(BM_Playthrough)->Unit(benchmark::kSecond)->Iterations(3)->MeasureProcessCPUTime();
 
 // The home screen's frame while a rose burst and a card reveal run: the frame's steps and a render.
+// Only the frames of the reveal (about 2.1 s after the tap) are timed; the side story that follows
+// is closed untimed before the next tap.
 void BM_HomeFrameDuringBurstAndReveal(benchmark::State& state) {
     Game game;
     game.start({{"melo", 1'000'000}, {"prologue", 1}, {"tutorial", 4}, {"storyPhase", 11}});
     eng::driver().advance(100);
     auto& d = eng::driver();
-    int64_t framesSinceTap = 1'000'000;
+    const int64_t revealFrames = Piece::kRevealTime * 60 / 1000;
+    int64_t frames = revealFrames;
     for (auto _ : state) {
-        state.PauseTiming();
-        // A new burst (and, every few taps, a new card) whenever the last has ended.
-        if (framesSinceTap > 60) {
+        if (frames >= revealFrames) {
+            state.PauseTiming();
+            for (int i = 0; i < 100 && !screen_view().isStoryPopupOpen(); ++i) d.frame();
             if (screen_view().isStoryPopupOpen()) screen_view().hideStoryPopup();
+            if (playerInfoData.value("shortStory", 1) > 9) playerInfo().set("shortStory", 1);
             growth().point = Director::storyTimeAt(11, playerInfoData.value("shortStory", 1)).value_or(1800) - 3;
             d.tap(70, PlayView::footerCentre());
-            framesSinceTap = 0;
+            frames = 0;
+            state.ResumeTiming();
+        }
+        eng::app().step();
+        eng::app().renderNow();
+        ++frames;
+    }
+}
+BENCHMARK(BM_HomeFrameDuringBurstAndReveal)->Unit(benchmark::kMillisecond)->Iterations(600);
+
+// The same frame with only the rose burst (no card is reached), for comparison.
+void BM_HomeFrameDuringBurst(benchmark::State& state) {
+    Game game;
+    game.start({{"melo", 1'000'000}, {"prologue", 1}, {"tutorial", 4}, {"storyPhase", 11}});
+    eng::driver().advance(100);
+    int64_t frames = 1'000'000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (frames > 60) {
+            growth().point = 0;
+            eng::driver().tap(70, PlayView::footerCentre());
+            frames = 0;
         }
         state.ResumeTiming();
         eng::app().step();
         eng::app().renderNow();
-        ++framesSinceTap;
+        ++frames;
     }
 }
-BENCHMARK(BM_HomeFrameDuringBurstAndReveal)->Unit(benchmark::kMillisecond)->Iterations(600);
+BENCHMARK(BM_HomeFrameDuringBurst)->Unit(benchmark::kMillisecond)->Iterations(600);
 
 // The same frame with nothing moving, for comparison: what drawing the screen costs by itself.
 void BM_HomeFrameStill(benchmark::State& state) {

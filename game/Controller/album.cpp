@@ -1,7 +1,7 @@
 #include "Controller/album.h"
 
 #include "Controller/director.h"
-#include "Controller/service_calls.h"
+#include "Controller/game_services.h"
 #include "Model/album_model.h"
 #include "Model/screen_model.h"
 #include "Model/user_model.h"
@@ -18,13 +18,6 @@ std::string text(const eng::Json& value) { return value.is_string() ? value.get<
 const char* const kSlots[] = {"album_footer", "album_icon_home", "album_icon"};
 }  // namespace
 
-eng::Json album::shareOption(const std::string& type, int stage) const {
-    return {{"type", type},
-            {"message", g::default_message},
-            {"stage", stage},
-            {"url", g::urlBase + "sc.php"},
-            {"image", {{"filename", g::ImgDir + std::string("share/banner/") + std::to_string(stage) + ".jpg"}}}};
-}
 
 void album::willShow(const eng::SceneEvent&) {
     onScreen().listen(album_view(), [this](const Event& e) { onView(e); });
@@ -32,30 +25,30 @@ void album::willShow(const eng::SceneEvent&) {
     if (auto group = album_view().create()) view()->insert(group);
     // The popup turns its pages through the story view, which follows the story model.
     view()->insert(screen_view().init());
-    page_ = 1;
+    page_.reset();
     stage_ = director().getStage();
     ss_id_ = stage_;
-    services::logEvent("album");
+    game_services::logEvent("album");
     album_model().getList();
 
     const float W = g::W, H = g::H;
     const float shift = eng::device().platformName() == "Android" ? 0 : 1;
     auto slot = [](const char* name, float x, float y, float w, float h) {
-        services::showAd(name, {{"x", x}, {"y", y}, {"width", w}, {"height", h}, {"service", "nend"}});
+        game_services::showAdvert(name, {{"x", x}, {"y", y}, {"width", w}, {"height", h}, {"service", "nend"}});
     };
-    if (userInfoData.is_object() && userInfoData.value("ads_type", eng::Json()) == "banner")
+    if (account().text("ads_type", "") == "banner")
         slot("album_footer", 0, H - 100, W, 100);
     else
         slot("album_icon_home", 0 - 10 * shift, H - 100 - 20 * shift, W, 135);
     slot("album_icon", W - 270 - 10 * shift, H - 315 - 20 * shift, 270, 135);
 
-    std_share_option_ = shareOption("std", stage_);
-    ss_share_option_ = shareOption("ss", ss_id_);
+    std_share_option_ = game_services::shareRecord("std", stage_);
+    ss_share_option_ = game_services::shareRecord("ss", ss_id_);
 }
 
 void album::willHide(const eng::SceneEvent&) {
     album_view().destroy();
-    for (const char* name : kSlots) services::removeAd(name);
+    for (const char* name : kSlots) game_services::removeAdvert(name);
 }
 
 void album::onView(const Event& event) {
@@ -68,37 +61,28 @@ void album::onView(const Event& event) {
         const eng::Json& record = event["params"];
         if (!record.is_object() || !record["id"].is_number()) return;
         ss_id_ = record["id"].get<int>();
-        ss_share_option_ = shareOption("ss", ss_id_);
+        ss_share_option_ = game_services::shareRecord("ss", ss_id_);
         director().adsUnreveal();
-        page_ = 1;
+        page_.reset();
         screen_model().setAllSS(ss_id_);
     } else if (value == "lock") {
         eng::nativeUi().showAlert("", kLockedMessage, {"OK"});
     } else if (value == "shop") {
-        services::openShop();
+        eng::scenes().showOverlay("shop");
     } else if (value == "twitter" || value == "line") {
         eng::Json option = std_share_option_;
         option["service"] = value;
         if (value == "twitter")
-            services::shareTwitter(option, nullptr);
+            game_services::twitter(option);
         else
-            services::shareLine(option, nullptr);
+            game_services::line(option);
     }
 }
 
 void album::onStoryView(const Event& event) {
-    if (event.name == ScreenView::kShowStoryPopupFinish) {
-        page_ = 1;
-    } else if (event.name == ScreenView::kTapEvent) {
-        const std::string value = text(event["value"]);
-        if (value == "next" && page_)
-            page_ = screen_model().next(*page_);
-        else if (value == "popup")
-            screen_view().revealStoryPopup();
-        else if (value == "share")
-            services::sharePost(ss_share_option_, nullptr);
-        else if (value == "close")
-            screen_view().hideStoryPopup();
+    if (page_.handle(event, ss_share_option_)) return;
+    if (event.name == ScreenView::kTapEvent && event["value"] == "close") {
+        screen_view().hideStoryPopup();
     } else if (event.name == ScreenView::kHideStoryPopupFinish) {
         director().adsReveal();
         director().createAds(4);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Module/object/scene_base.h"
+#include "View/screen_view.h"
 #include "eng/json.h"
 
 class album : public SceneBase {
@@ -15,7 +16,7 @@ public:
     static constexpr const char* kName = "album";
     static const char* const kLockedMessage;
 
-    std::optional<int> pageNumber() const { return page_; }
+    std::optional<int> pageNumber() const { return page_.page(); }
     int openedChapter() const { return ss_id_; }
 
 private:
@@ -23,9 +24,8 @@ private:
     void willHide(const eng::SceneEvent& event) override;
     void onView(const Event& event);
     void onStoryView(const Event& event);
-    eng::Json shareOption(const std::string& type, int stage) const;
 
-    std::optional<int> page_ = 1;
+    StoryPopupPager page_;
     int ss_id_ = 1;
     int stage_ = 1;
     eng::Json std_share_option_, ss_share_option_;

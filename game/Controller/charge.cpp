@@ -2,6 +2,7 @@
 
 #include "Controller/charge_dialogs.h"
 #include "Controller/director.h"
+#include "Controller/game_services.h"
 #include "Controller/playerInfo.h"
 #include "Controller/point.h"
 #include "Controller/review.h"
@@ -12,13 +13,8 @@
 #include "Module/library/library.h"
 #include "Module/library/reader.h"
 #include "Module/main_config/main_config.h"
-#include "Plugin/ads/ads.h"
-#include "Plugin/analytics/analytics.h"
-#include "Plugin/notification/notification.h"
-#include "Plugin/share/share.h"
 #include "Plugin/transaction/transaction.h"
 #include "View/charge_view.h"
-#include "View/tutorial_view.h"
 #include "eng/app_events.h"
 #include "eng/clock.h"
 #include "eng/device.h"
@@ -26,8 +22,6 @@
 
 namespace {
 
-const char* const kInterstitial = "interstitial";
-const char* const kRewardedVideo = "rewardedVideo";
 const char* const kReasonNotEnough = "Fatal error item is not enough";
 const char* const kReasonAlreadyPurchased = "Fatal error already purchased";
 
@@ -65,10 +59,10 @@ void charge::willShow(const eng::SceneEvent&) {
     // 1. Listeners.
     listen(shop_model(), &charge::onModel);
     listen(charge_model(), &charge::onModel);
-    listen(tutorial_view(), &charge::onTutorial);
+    listen(game_services::tutorialEvents(), &charge::onTutorial);
     listen(charge_view(), &charge::onView);
     listen(review(), &charge::onReview);
-    listen(ads(), &charge::onAds);
+    listen(game_services::adsEvents(), &charge::onAds);
     appListener_ = eng::appEvents().addListener([this](const eng::AppEvent& e) { onApp(static_cast<int>(e.type)); });
 
     // 2, 3. A fresh count, the view and the field.
@@ -92,13 +86,13 @@ void charge::willShow(const eng::SceneEvent&) {
     if (answered != 1 && std::abs(answered) < phase && phase >= 2) after(kReviewDelayMs, [] { review().show(); });
 
     // 8, 9. Analytics and music.
-    analytics().logEvent("charge");
+    game_services::logEvent("charge");
     sound().switchLoop(sound().charge);
 
     // 10. The tutorial.
     const double tutorial = saved("tutorial");
     if (tutorial == 1) {
-        tutorial_view().showTutorialChargePage1();
+        game_services::showTutorialChargePage1();
         director().adsUnreveal();
     } else if (tutorial == 2) {
         director().adsUnreveal();
@@ -123,12 +117,9 @@ void charge::leave() {
 }
 
 eng::Json charge::shareRecord(const std::string& type, const std::string& page) const {
-    return {{"type", type},
-            {"service", "twitter"},
-            {"message", g::default_message},
-            {"stage", stage_},
-            {"image", {{"filename", "Images/share/banner/" + std::to_string(stage_) + ".jpg"}, {"dir", "resource"}}},
-            {"url", g::urlBase + page}};
+    eng::Json record = game_services::shareRecord(type, stage_, page);
+    record["service"] = "twitter";
+    return record;
 }
 
 void charge::showAdverts() {
@@ -149,7 +140,7 @@ void charge::showAdverts() {
     const bool shifted = eng::device().platformName() != "Android";
     for (const Slot& slot : slots) {
         const bool moves = shifted && std::string(slot.name) != "charge_footer";
-        ads().show(slot.name, {{"x", slot.x - (moves ? 10 : 0)},
+        game_services::showAdvert(slot.name, {{"x", slot.x - (moves ? 10 : 0)},
                                                 {"y", slot.y - (moves ? 20 : 0)},
                                                 {"width", slot.width},
                                                 {"height", slot.height},
@@ -161,12 +152,12 @@ void charge::removeAdverts() {
     for (const char* slot : {"icon_top_left", "icon_top_center", "icon_top_right", "icon_center_right",
                              "icon_center_left", "icon_bottom_left", "icon_bottom_center", "icon_bottom_right",
                              "charge_footer", "charge_icon_home", "marlo_ads_right"})
-        ads().remove(slot);
+        game_services::removeAdvert(slot);
 }
 
 void charge::scheduleReminder() {
     const int wait = charge_model().getRecoverTime();
-    if (wait >= kReminderThreshold) notification().set("charge", wait);
+    if (wait >= kReminderThreshold) game_services::scheduleReminder("charge", wait);
 }
 
 void charge::openPage(const std::string& page) { eng::nativeUi().openUrl(g::urlBase + page); }
@@ -195,7 +186,7 @@ void charge::onModel(const Event& event) {
     } else if (event.name == "shop_model-consumeUnmanaged") {
         const eng::Json result = member("result");
         const eng::Json reason = member("reason");
-        analytics().logEvent("consumeUnmanaged",
+        game_services::logEvent("consumeUnmanaged",
                                   {{"result", result}, {"reason", reason.is_string() ? reason : eng::Json("")}});
         hideModal();
         if (result == "success") {
@@ -244,8 +235,8 @@ void charge::collect(const Event& event) {
     if (model.potionNum == 0) after(0, [this] { askFieldEmpty(); });
     if (saved("tutorial") == 1) {
         playerInfo().set("tutorial", 2);
-        tutorial_view().hideTutorial();
-        after(kTutorialPage3DelayMs, [] { tutorial_view().showTutorialChargePage2(); });
+        game_services::hideTutorial();
+        after(kTutorialPage3DelayMs, [] { game_services::showTutorialChargePage2(); });
     }
 }
 
@@ -289,9 +280,9 @@ void charge::tap(const std::string& value) {
             ask(charge_dialogs::refillShare, Pending::RefillShare);
         else ask(charge_dialogs::refillWait, Pending::RefillShare);
     } else if (value == "twitter") {
-        share().twitter(std_share_option);
+        game_services::twitter(std_share_option);
     } else if (value == "line") {
-        share().line(std_share_option);
+        game_services::line(std_share_option);
     } else if (value == "play") {
         if (g::isDeveloped) tell(charge_dialogs::placeholder);
         else openPage("store.php");
@@ -305,9 +296,7 @@ void charge::firstButton() {
     case Pending::CapShare: {
         eng::Json record = shareRecord("charge", "sc.php");
         after(kShareDelayMs, [this, record] {
-            share().post(record, [this](const Event&) {
-                after(kCapDelayMs, [this] { raiseFlowerLimit(kShareCap, "twitter"); });
-            });
+            game_services::post(record, [this] { after(kCapDelayMs, [this] { raiseFlowerLimit(kShareCap, "twitter"); }); });
         });
         break;
     }
@@ -320,7 +309,7 @@ void charge::firstButton() {
     case Pending::RefillShare: {
         eng::Json record = shareRecord("recover", "scheme.php");
         after(kShareDelayMs, [this, record] {
-            share().post(record, [this](const Event&) {
+            game_services::post(record, [this] {
                 playerInfo().set("chargeShare", nowSeconds());
                 charge_model().fullCharge();
             });
@@ -328,7 +317,7 @@ void charge::firstButton() {
         break;
     }
     case Pending::Video:
-        ads().show(kRewardedVideo);
+        game_services::showRewardedVideo();
         break;
     case Pending::None:
         break;
@@ -369,9 +358,9 @@ void charge::raiseFlowerLimit(int cap, const std::string& key) {
 
 void charge::onReview(const Event& event) {
     if (event.name == "review-show") {
-        ads().hide(kInterstitial);
+        game_services::hideAdverts();
     } else if (event.name == "review-remove") {
-        ads().display(kInterstitial);
+        game_services::displayAdverts();
     } else if (event.name == "review-tapEventListener") {
         if (event["value"] == "review") {
             review().remove();
@@ -388,14 +377,14 @@ void charge::onReview(const Event& event) {
 void charge::onTutorial(const Event& event) {
     if (event.name != "tutorial_view-tapEventListener" || event["value"] != "tutorial3") return;
     playerInfo().set("tutorial", 3);
-    tutorial_view().hideTutorial();
+    game_services::hideTutorial();
     eng::scenes().removeAll();
     eng::scenes().gotoScene(kHomeScene);
 }
 
 void charge::onAds(const Event& event) {
     if (event.name == "reward") charge_model().fullCharge();
-    else if (event.name == "closed") ads().prepare(kRewardedVideo);
+    else if (event.name == "closed") game_services::prepareRewardedVideo();
 }
 
 void charge::onApp(int type) {

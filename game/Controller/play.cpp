@@ -4,10 +4,11 @@
 #include "Controller/piece.h"
 #include "Controller/playerInfo.h"
 #include "Controller/point.h"
-#include "Controller/service_calls.h"
+#include "Controller/game_services.h"
 #include "Controller/sound.h"
 #include "Controller/watch.h"
 #include "Model/screen_model.h"
+#include "Model/shop_model.h"
 #include "Model/story_progress.h"
 #include "Model/user_model.h"
 #include "Module/library/library.h"
@@ -25,21 +26,6 @@ namespace {
 const char* const kStory = "screen";
 
 int64_t now() { return eng::clock().epochSeconds(); }
-
-// An account field as a number (the fallback when absent or not a number).
-double accountNumber(const char* key, double fallback) {
-    if (!userInfoData.is_object() || !userInfoData.contains(key)) return fallback;
-    auto number = toNumber(userInfoData[key]);
-    return number ? number->get<double>() : fallback;
-}
-
-bool accountFlag(const char* key) {
-    if (!userInfoData.is_object() || !userInfoData.contains(key)) return false;
-    const eng::Json& v = userInfoData[key];
-    if (v.is_boolean()) return v.get<bool>();
-    auto number = toNumber(v);
-    return number && number->get<double>() != 0;
-}
 
 std::string text(const eng::Json& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
 
@@ -84,7 +70,7 @@ void play::enter(const eng::Json& params) {
     boarder_ = Director::storyTimeAt(stage_, progress::shortStory()).value_or(growth().limit);
     // 5. The story view supplies the side-story popup.
     view()->insert(screen_view().init());
-    ss_count_ = 1;
+    ss_count_.reset();
     // 6. The timers' init events arrive at once (onTimers).
     share_timer().init();
     fever_timer().init();
@@ -94,8 +80,8 @@ void play::enter(const eng::Json& params) {
     else if (now() < progress::savedInt("feverTime", 0) + kFeverRecovery)
         saveKey("is_fever", 1);
     // 8. Adverts; 9. analytics.
-    if (progress::storyPhase() > accountNumber("ads_stage", 0)) showAds();
-    services::logEvent("play");
+    if (progress::storyPhase() > account().number("ads_stage", 0)) showAds();
+    game_services::logEvent("play");
     // 10. The tutorial's first and last pages.
     const int tutorial = progress::tutorial();
     if (tutorial == 0 || tutorial == 3) {
@@ -110,32 +96,25 @@ void play::enter(const eng::Json& params) {
         if (auto board = play_view().puzzle()) board->removeAll();
     // 12, 13. The share options.
     if (params_.value("new_stage", false) == true) {
-        share_option_ = shareOptions("clear");
+        share_option_ = game_services::shareRecord("clear", stage_);
         share_option_["service"] = "twitter";
         offerStageShare();
     }
-    std_share_option_ = shareOptions("std");
-    ss_share_option_ = shareOptions("ss");
+    std_share_option_ = game_services::shareRecord("std", stage_);
+    ss_share_option_ = game_services::shareRecord("ss", stage_);
     // 14. The interstitial's chance, unless the story scene opened the screen.
     if (previousScene() != kStory) director().createAds(3);
 }
 
-eng::Json play::shareOptions(const std::string& type) const {
-    return {{"type", type},
-            {"message", g::default_message},
-            {"stage", stage_},
-            {"url", g::urlBase + "sc.php"},
-            {"image", {{"filename", g::ImgDir + std::string("share/banner/") + std::to_string(stage_) + ".jpg"}}}};
-}
 
 void play::showAds() {
     const float W = g::W, H = g::H;
     const bool android = eng::device().platformName() == "Android";
     auto rect = [&](const char* slot, float x, float y, float w, float h, bool shifted) {
         if (shifted && !android) x -= 10, y -= 20;
-        services::showAd(slot, {{"x", x}, {"y", y}, {"width", w}, {"height", h}, {"service", "nend"}});
+        game_services::showAdvert(slot, {{"x", x}, {"y", y}, {"width", w}, {"height", h}, {"service", "nend"}});
     };
-    if (userInfoData.is_object() && userInfoData.value("ads_type", eng::Json()) == "banner")
+    if (account().text("ads_type", "") == "banner")
         rect("footer", 0, H - 100, W, 100, false);
     else
         rect("icon_home", 0, H - 100, W, 135, true);
@@ -148,7 +127,7 @@ void play::listen() {
     add(play_view(), [this](const Event& e) { onView(e); });
     add(screen_view(), [this](const Event& e) { onStoryView(e); });
     add(tutorial_view(), [this](const Event& e) { onTutorial(e); });
-    add(services::itemModel(), [this](const Event& e) { onShareReward(e); });
+    add(shop_model(), [this](const Event& e) { onShareReward(e); });
     add(growth(), [this](const Event& e) { onGrowth(e); });
     add(user_model(), [this](const Event& e) {
         if (e.name == "user_model-initListener") onAccount();
@@ -164,7 +143,7 @@ void play::listen() {
 void play::willHide(const eng::SceneEvent&) {
     play_view().destroy();
     for (const char* slot : {"footer", "icon_home", "play_icon_left", "play_icon_right", "interstitial"})
-        services::removeAd(slot);
+        game_services::removeAdvert(slot);
 }
 
 void play::goTo(const std::string& scene) {
@@ -180,7 +159,7 @@ void play::onView(const Event& event) {
     if (value == "growth") raise();
     else if (value == "charge") goTo("charge");
     else if (value == "story") goTo("album");
-    else if (value == "shop") services::openShop();
+    else if (value == "shop") eng::scenes().showOverlay("shop");
     else if (value == "ads") openAppWall(home_dialogs::placeholderAds());
     else if (value == "fever") tapFever();
     else if (value == "twitter") tapTwitter();
@@ -248,17 +227,8 @@ void play::onPiece() {
 }
 
 void play::onStoryView(const Event& event) {
-    if (event.name == ScreenView::kShowStoryPopupFinish) {
-        ss_count_ = 1;
-    } else if (event.name == ScreenView::kTapEvent) {
-        const std::string value = text(event["value"]);
-        if (value == "next" && ss_count_)
-            ss_count_ = screen_model().next(*ss_count_);
-        else if (value == "popup")
-            screen_view().revealStoryPopup();
-        else if (value == "share")
-            services::sharePost(ss_share_option_, nullptr);
-    } else if (event.name == ScreenView::kHideStoryPopupFinish) {
+    if (ss_count_.handle(event, ss_share_option_)) return;
+    if (event.name == ScreenView::kHideStoryPopupFinish) {
         director().adsReveal();
         if (auto bar = play_view().status()) bar->reload(static_cast<double>(growth().point.value_or(0)));
         play_view().unlockGrowth();
@@ -295,7 +265,7 @@ void play::startFever() {
         growth().fever(static_cast<double>(left));
         play_view().showFever();
         saveKey("fevering", 1);
-        services::logEvent("fever");
+        game_services::logEvent("fever");
     } else {
         saveKey("is_fever", 1);
         saveKey("fevering", 0);
@@ -338,10 +308,10 @@ void play::tapTwitter() {
     auto offerApplies = [] { return !g::isDeveloped && now() - progress::savedInt("feverShare", 0) > kShareRecovery; };
     const bool offer = offerApplies();
     auto post = [this, offer, offerApplies] {
-        eng::Json record = shareOptions("recover");
+        eng::Json record = game_services::shareRecord("recover", stage_);
         record["service"] = "twitter";
         if (offer) record["recover"] = true;
-        services::shareTwitter(record, onScreen().guard([this, offerApplies](const std::string&) {
+        game_services::twitter(record, onScreen().guard([this, offerApplies] {
             if (!offerApplies()) return;
             saveKey("feverShare", now());
             share_timer().boarder_time = now();
@@ -361,18 +331,18 @@ void play::tapPhoto() {
         auto rewardApplies = [] { return !g::isDeveloped && progress::savedInt("is_share", 0) == 1; };
         const bool reward = rewardApplies();
         auto post = [this, reward, rewardApplies] {
-            eng::Json record = shareOptions("fever");
+            eng::Json record = game_services::shareRecord("fever", stage_);
             record["service"] = "twitter";
             record["image"] = {{"filename", Director::kShareImage}, {"dir", "documents"}};
             if (reward) record["fever"] = true;
-            services::shareTwitter(record, onScreen().guard([this, rewardApplies](const std::string&) {
+            game_services::twitter(record, onScreen().guard([this, rewardApplies] {
                 if (!rewardApplies()) return;
                 saveKey("feverTime", now());
                 fever_timer().boarder_time = now();
                 saveKey("is_fever", 0);
                 fever_timer().stopTimer();
                 play_view().updateTimer(eng::Json(-1));
-                services::shareSave();
+                game_services::saveDailyShare();
                 startFever();
                 play_view().updatePhoto();
             }));
@@ -389,7 +359,7 @@ void play::offerStageShare() {
                                                 const std::string type = "avatar" + std::to_string(progress::storyPhase());
                                                 is_published = false;
                                                 onScreen().after(kShareDelay, [this, type] {
-                                                    services::sharePost(share_option_, onScreen().guard([this, type](const std::string&) {
+                                                    game_services::post(share_option_, onScreen().guard([this, type] {
                                                         requestShareReward(type);
                                                     }));
                                                 });
@@ -399,7 +369,7 @@ void play::offerStageShare() {
 
 void play::onAccount() {
     const int today = eng::clock().localDate();
-    if (!accountFlag("is_incentive") || progress::savedInt("beganTime", 0) >= today) return;
+    if (!account().isOn("is_incentive") || progress::savedInt("beganTime", 0) >= today) return;
     saveKey("beganTime", today);
     offerDailyShare();
 }
@@ -411,7 +381,7 @@ void play::offerDailyShare() {
                                                "login_share" + std::to_string(progress::savedInt("beganTime", 0));
                                            is_published = false;
                                            onScreen().after(kShareDelay, [this, type] {
-                                               services::sharePost(std_share_option_, onScreen().guard([this, type](const std::string&) {
+                                               game_services::post(std_share_option_, onScreen().guard([this, type] {
                                                    requestShareReward(type);
                                                }));
                                            });
@@ -422,12 +392,12 @@ void play::offerDailyShare() {
 void play::requestShareReward(const std::string& type) {
     if (is_published) return;
     showModal();
-    services::requestShareIncentive(type);
+    shop_model().share(type);
     is_published = true;
 }
 
 void play::onShareReward(const Event& event) {
-    if (event.name != services::kShareRewardEvent) return;
+    if (event.name != "shop_model-share") return;
     hideModal();
     const eng::Json& data = event["data"];
     const bool granted = text(event["phase"]) == "success" ||

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Controller/home_dialogs.h"
+#include "View/screen_view.h"
 #include "Module/object/scene_base.h"
 #include "eng/json.h"
 
@@ -33,7 +34,7 @@ public:
 
     int stage() const { return stage_; }
     int boarder() const { return boarder_; }
-    std::optional<int> ssCount() const { return ss_count_; }
+    std::optional<int> ssCount() const { return ss_count_.page(); }
 
 private:
     void willShow(const eng::SceneEvent& event) override;
@@ -57,13 +58,12 @@ private:
     void tapPhoto();
     void openAppWall(const DialogText& placeholder);
     void goTo(const std::string& scene);
-    eng::Json shareOptions(const std::string& type) const;
     // A dialog whose buttons run the handlers (1-based); nothing runs once the scene has left.
     void dialog(const DialogText& text, std::vector<std::function<void()>> handlers = {});
 
     int stage_ = 1;
     int boarder_ = 0;
-    std::optional<int> ss_count_ = 1;
+    StoryPopupPager ss_count_;  // the line number of the open side-story popup
     eng::Json params_;
     eng::Json share_option_, std_share_option_, ss_share_option_;
     std::function<void()> stageShareReward_, dailyShareReward_;

@@ -3,11 +3,12 @@
 #include "Controller/director.h"
 #include "Controller/playerInfo.h"
 #include "Controller/point.h"
-#include "Controller/service_calls.h"
+#include "Controller/game_services.h"
 #include "Controller/sound.h"
 #include "Model/puzzle_model.h"
 #include "Model/screen_model.h"
 #include "Model/story_progress.h"
+#include "Module/library/reader.h"
 #include "View/prologue_view.h"
 #include "View/screen_view.h"
 
@@ -22,7 +23,7 @@ void screen::willShow(const eng::SceneEvent& event) {
     id_.reset();
     first_ = false;
     if (params.is_object()) {
-        if (params.contains("id") && params["id"].is_number()) id_ = params["id"].get<int>();
+        if (auto id = integerOf(params.value("id", eng::Json()))) id_ = static_cast<int>(*id);
         first_ = params.value("first", false) == true;
     }
     chapterEnded_ = false;
@@ -103,7 +104,7 @@ void screen::finishChapter() {
     const int phase = std::min(progress::storyPhase() + 1, progress::kFinishedPhase);
     playerInfo().set("storyPhase", phase);
     playerInfo().set("storyView", phase);
-    services::logEvent("clear", {{"stage", phase}});
+    game_services::logEvent("clear", {{"stage", phase}});
     if (phase < progress::kFinishedPhase) {
         growth().point = 0;
         growth().save();

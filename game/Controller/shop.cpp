@@ -1,9 +1,9 @@
 #include "Controller/shop.h"
 
+#include "Controller/game_services.h"
+
 #include "Controller/sound.h"
 #include "Model/shop_model.h"
-#include "Plugin/ads/ads.h"
-#include "Plugin/analytics/analytics.h"
 #include "Module/library/library.h"
 #include "Module/main_config/main_config.h"
 #include "View/shop_view.h"
@@ -13,13 +13,13 @@ void shop::willShow(const eng::SceneEvent&) {
     onScreen().listen(shop_view(), [this](const Event& e) { onView(e); });
     if (auto group = shop_view().create()) view()->insert(group);
     showModal();
-    ads().hide("interstitial");
-    analytics().logEvent("shop");
+    game_services::hideAdverts();
+    game_services::logEvent("shop");
 }
 
 void shop::willHide(const eng::SceneEvent&) {
     shop_view().destroy();
-    ads().display("interstitial");
+    game_services::displayAdverts();
 }
 
 void shop::requestOffers() {

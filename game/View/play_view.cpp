@@ -85,22 +85,23 @@ std::shared_ptr<eng::Group> PlayView::create() {
 
     auto ads = newTapArea(W * 0.75f - 10, F - 50, W * 0.25f + 20, 100, "ads");
     auto story = newTapArea(W * 0.5f - 10, F - 50, W * 0.25f, 100, "story");
-    auto fever = newTapArea(W - 255 - kButton / 2, kButtonY - kButton / 2, kButton, kButton, "fever");
     group->insert(ads);
     group->insert(story);
-    group->insert(fever);
-    centredImage(group, "Images/play/comment.png", W - 255, 120);
-    auto feverTextGroup = eng::Group::create();
-    group->insert(feverTextGroup);
-    feverTextGroup_ = feverTextGroup;
-    auto twitter = newTapArea(W - 150 - kButton / 2, kButtonY - kButton / 2, kButton, kButton, "twitter");
-    group->insert(twitter);
-    centredImage(group, "Images/play/comment.png", W - 150, 120);
-    auto twitterTextGroup = eng::Group::create();
-    group->insert(twitterTextGroup);
-    twitterTextGroup_ = twitterTextGroup;
-    auto photo = newTapArea(W - 50 - kButton / 2, kButtonY - kButton / 2, kButton, kButton, "photo");
-    group->insert(photo);
+    // A top button's tap area; the fever and twitter buttons also get a label plate and its group.
+    auto topButton = [&](float x, const char* value, std::weak_ptr<eng::Group>* labelGroup) {
+        auto area = newTapArea(x - kButton / 2, kButtonY - kButton / 2, kButton, kButton, value);
+        group->insert(area);
+        if (labelGroup) {
+            centredImage(group, "Images/play/comment.png", x, 120);
+            auto labels = eng::Group::create();
+            group->insert(labels);
+            *labelGroup = labels;
+        }
+        return area;
+    };
+    auto fever = topButton(W - 255, "fever", &feverTextGroup_);
+    auto twitter = topButton(W - 150, "twitter", &twitterTextGroup_);
+    auto photo = topButton(W - 50, "photo", nullptr);
     auto shop = centredImage(group, "Images/shop/shop.png", W - 60, 210);
     shop->userData["value"] = "shop";
     auto growthArea = newTapArea(0, F - 50, W * 0.2f + 20, 100, "growth");
@@ -122,10 +123,10 @@ std::shared_ptr<eng::Group> PlayView::create() {
 
     // The labels start as a grey "0:00" and take their own form at once (below).
     auto feverText = newLabel("0:00", 24, kStartLabelColor, W - 255, kButtonY + 75);
-    feverTextGroup->insert(feverText);
+    feverTextGroup_.lock()->insert(feverText);
     feverText_ = feverText;
     auto twitterText = newLabel("0:00", 24, kStartLabelColor, W - 150, kButtonY + 75);
-    twitterTextGroup->insert(twitterText);
+    twitterTextGroup_.lock()->insert(twitterText);
     twitterText_ = twitterText;
 
     for (const auto& [object, value] : std::vector<std::pair<std::shared_ptr<eng::DisplayObject>, std::string>>{

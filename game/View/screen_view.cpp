@@ -1,6 +1,7 @@
 #include "View/screen_view.h"
 
 #include "Controller/sound.h"
+#include "Controller/game_services.h"
 #include "Model/screen_model.h"
 #include "Module/display/display.h"
 #include "Module/library/tween.h"
@@ -210,6 +211,25 @@ void ScreenView::showWhiteOut(std::function<void()> callback) {
                                            if (auto done = weak.lock()) done->removeSelf();
                                            if (callback) callback();
                                        }));
+}
+
+bool StoryPopupPager::handle(const Event& event, const eng::Json& shareOption) {
+    if (event.name == ScreenView::kShowStoryPopupFinish) {
+        page_ = 1;
+        return true;
+    }
+    if (event.name != ScreenView::kTapEvent) return false;
+    const eng::Json& value = event["value"];
+    if (value == "next") {
+        if (page_) page_ = screen_model().next(*page_);
+    } else if (value == "popup") {
+        screen_view().revealStoryPopup();
+    } else if (value == "share") {
+        game_services::post(shareOption);
+    } else {
+        return false;
+    }
+    return true;
 }
 
 void ScreenView::destroy() {

@@ -82,3 +82,18 @@ private:
 };
 
 ScreenView& screen_view();
+
+// The host screen's side of the story popup (the home screen and the album): it keeps the popup's
+// page number, 1 when a popup has opened, and turns the popup's taps into the story model's paging
+// ("next"), an at-once reveal ("popup") and the side story's share ("share").
+class StoryPopupPager {
+public:
+    // Handles the story view's event; true when it was one of the above.
+    bool handle(const Event& event, const eng::Json& shareOption);
+    // Nothing once the last page has been turned, until the next popup opens.
+    std::optional<int> page() const { return page_; }
+    void reset() { page_ = 1; }
+
+private:
+    std::optional<int> page_ = 1;
+};

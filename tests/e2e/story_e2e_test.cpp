@@ -1,6 +1,7 @@
 // A new player's first phase played by taps against the real bloomreap-server: the prologue, the
 // home screen with the tutorial's first page, then (flowers in hand, as the gathering screen leaves
-// the player) the tutorial's last page, nine cards and their side stories, chapter 1, and phase 2.
+// the player) the tutorial's last page, nine cards and their side stories, chapter 1, and phase 2
+// with its share offer.
 #include <fstream>
 
 #include "Controller/playerInfo.h"
@@ -46,13 +47,16 @@ TEST_F(StoryE2E, PhaseOneByTapsFromThePrologueToPhaseTwo) {
     std::vector<std::string> s = {"wait 2500", "expect-scene screen", "expect-image Images/story/bg.jpg"};
     readPages(s, 5);
     s.insert(s.end(), {"wait 1500", "expect-scene play", "expect-image Images/tutorial/1.png",
-                       "shot " + (dir / "home-tutorial.png").string(), "quit"});
+                       "shot " + (dir / "home-tutorial.png").string(),
+                       // The page's tap leads to the gathering screen, where the tutorial goes on.
+                       "tap 320 400", "wait 1500", "expect-scene charge", "expect-image Images/tutorial/2.png",
+                       "shot " + (dir / "field-tutorial.png").string(), "quit"});
     writeScript(dir / "first.txt", s);
     auto first = runGame(dir, server.base(), 60, {"--script", (dir / "first.txt").string()});
     ASSERT_EQ(first.exitCode, 0) << first.stdoutText << first.stderrText;
     eng::Json save = saveFile(dir);
     EXPECT_EQ(save["prologue"], 1);
-    EXPECT_EQ(save["tutorial"], 0);
+    EXPECT_EQ(save["tutorial"], 1);
     EXPECT_EQ(save["storyPhase"], 1);
     EXPECT_TRUE(fs::exists(dir / "documents" / "userInfo.text")) << "registered with the server";
 
@@ -71,7 +75,7 @@ TEST_F(StoryE2E, PhaseOneByTapsFromThePrologueToPhaseTwo) {
                        "expect-image Images/story/bg/1.jpg", "shot " + (dir / "chapter.png").string()});
     readPages(s, 5);
     s.insert(s.end(), {"wait 1500", "expect-scene play", "expect-text 第2章", "shot " + (dir / "phase2.png").string(),
-                       "quit"});
+                       "dump " + (dir / "phase2.json").string(), "quit"});
     writeScript(dir / "second.txt", s);
     auto second = runGame(dir, server.base(), 120, {"--script", (dir / "second.txt").string()});
     ASSERT_EQ(second.exitCode, 0) << second.stdoutText << second.stderrText;
@@ -85,7 +89,12 @@ TEST_F(StoryE2E, PhaseOneByTapsFromThePrologueToPhaseTwo) {
     EXPECT_EQ(save["stage_share"], 1);
     EXPECT_EQ(eng::parseJson(readAll(dir / "documents" / "puzzleData.txt")).value_or(eng::Json()),
               eng::Json({0, 0, 0, 0, 0, 0, 0, 0, 0}));
-    for (const char* shot : {"home-tutorial.png", "side-story.png", "chapter.png", "phase2.png"})
+    // Phase 2 opens with the phase-clear share offer.
+    const eng::Json phase2 = eng::parseJson(readAll(dir / "phase2.json")).value_or(eng::Json());
+    ASSERT_EQ(phase2.value("alerts", eng::Json::array()).size(), 1u);
+    EXPECT_EQ(phase2["alerts"][0]["title"], "☆仅限现在的特殊机会☆");
+    EXPECT_EQ(phase2["alerts"][0]["buttons"], eng::Json({"分享         ", "慢慢来            "}));
+    for (const char* shot : {"home-tutorial.png", "field-tutorial.png", "side-story.png", "chapter.png", "phase2.png"})
         EXPECT_TRUE(fs::exists(dir / shot)) << shot;
 }
 

@@ -1,7 +1,8 @@
 // The home scene: raise taps, thresholds and their cards and side stories, the phase's end, the
 // fever cycle across visits, the shares and offers, and its dialogs.
 #include "Controller/home_dialogs.h"
-#include "Controller/service_calls.h"
+#include "Model/shop_model.h"
+#include "Module/network/fnetwork.h"
 #include "Module/library/library.h"
 #include "Model/puzzle_model.h"
 #include "story_fixture.h"
@@ -189,7 +190,7 @@ TEST_F(HomeScreen, ThePhotoShareStartsAFeverOnceADay) {
     EXPECT_EQ(saved("fevering"), 1);
     EXPECT_EQ(growth().count, 6);
     EXPECT_FALSE(play_view().photoBadge()->isVisible);
-    EXPECT_EQ(playerInfoData["share_date"], "20260101");
+    EXPECT_EQ(savedInteger("share_date"), 20260101);
     // A second photo share the same day is the plain one.
     tap(640 - 50, 50);
     advance(play::kPhotoDialogDelay + 20);
@@ -223,13 +224,35 @@ TEST_F(HomeScreen, ThePhaseClearOfferAsksForItsRewardOnce) {
     EXPECT_EQ(alerts()[0].message, home_dialogs::phaseClearOffer().message);
     eng::nativeUi().pressAlertButton(1);
     advance(play::kShareDelay + 20);
+    // The service-choice dialog, then the post.
+    ASSERT_EQ(alerts().size(), 1u);
+    EXPECT_EQ(alerts()[0].buttons.size(), 3u);
+    eng::nativeUi().pressAlertButton(1);
+    advance(20);
     ASSERT_EQ(eng::nativeUi().socialPopups().size(), 1u);
     eng::nativeUi().answerSocialPopup("sent");
+    advance(20);
     EXPECT_TRUE(is_published);
     // The reward's reply takes the loading layer down and says what the server decided.
-    services::itemModel().dispatchEvent(Event("shop_model-share", {{"phase", "success"}}));
+    shop_model().dispatchEvent(Event("shop_model-share", {{"phase", "success"}}));
     ASSERT_EQ(alerts().size(), 1u);
     EXPECT_EQ(alerts()[0].message, "回复收集的心                              ");
+}
+
+TEST_F(HomeScreen, AHeartRewardThatCannotReachTheServerTakesTheLoadingLayerDown) {
+    enterHome({{"prologue", 1}, {"tutorial", 4}, {"storyPhase", 2}}, {{"new_stage", true}});
+    eng::nativeUi().pressAlertButton(1);  // the phase-clear offer
+    advance(play::kShareDelay + 20);
+    eng::nativeUi().pressAlertButton(1);  // Twitter
+    advance(20);
+    eng::nativeUi().answerSocialPopup("sent");
+    advance(20);
+    EXPECT_TRUE(isModalShown());
+    for (int i = 0; i < 300 && alerts().empty(); ++i) advance(100);
+    ASSERT_EQ(alerts().size(), 1u);
+    EXPECT_EQ(alerts()[0].title, kConnectionErrorTitle);
+    advance(500);
+    EXPECT_FALSE(isModalShown());
 }
 
 TEST_F(HomeScreen, TheInterstitialHasAChanceOnlyWhenNotComingFromTheStory) {
