@@ -172,15 +172,7 @@ protected:
             ++n;
         return n;
     }
-    std::filesystem::path screenshot(const std::string& name) {
-        std::filesystem::path dir = std::filesystem::path(BLOOMREAP_BINARY_DIR) / "screenshots";
-        std::filesystem::create_directories(dir);
-        std::filesystem::path file = dir / (name + ".png");
-        eng::nativeUi().ensureTopLayer();
-        eng::renderer().render(*eng::stage());
-        EXPECT_TRUE(eng::renderer().saveScreenshot(file));
-        return file;
-    }
+    std::filesystem::path screenshot(const std::string& name) { return writeStageScreenshot(name); }
 
     TempFolders folders;
     RealServer server;
