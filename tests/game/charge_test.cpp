@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Controller/charge_dialogs.h"
+#include "eng/app_events.h"
 #include "field_fixture.h"
 
 namespace fs = std::filesystem;
@@ -299,6 +300,7 @@ TEST_F(FieldTest, RefillChoicesFollowTheAccountAndTheDevelopedSwitch) {
         userInfoData["recover_type"] = c.recoverType;
         tapControl("charge");
         EXPECT_EQ(alerts(), c.expected);
+        screenshot(std::string("charge-dialog-refill-") + c.what);
         if (!c.developed && std::string(c.recoverType) == "share") {
             // Even while waiting, an accepted share refills the field.
             eng::nativeUi().pressAlertButton(1);
@@ -332,4 +334,64 @@ TEST_F(FieldTest, LeavingSchedulesTheChargeReminderFromTwoHundredSeconds) {
         EXPECT_EQ(reminders, left == 5 ? std::vector<eng::Json>{"charge"} : std::vector<eng::Json>{});
     }
     EXPECT_EQ(HomeProbe::arrivals, 2);
+
+    // The app exiting while the field is open schedules it on every platform.
+    eng::device().setPlatformName("Linux");
+    std::vector<eng::Json> reminders;
+    auto subscription = notification().addEventListener([&](const Event& e) {
+        if (e.name == "notifications-set-finish") reminders.push_back(e["value"]);
+    });
+    playerInfo().setAll({{"potion", 5}, {"potionLimit", 30}});
+    enter();
+    eng::appEvents().dispatch({eng::AppEvent::Type::Exit, ""});
+    EXPECT_EQ(reminders, std::vector<eng::Json>{"charge"});
+}
+
+TEST_F(FieldTest, TheLastHeartsReplyLeavesTheCountSoTheNextSpendIsRefusedAndItsRecordWaitsForTheNextStart) {
+    enter();
+    auto spend = [&] {
+        tapControl("consume");
+        eng::nativeUi().pressAlertButton(1);
+        runFrames(10000, [] { return fnetwork().inFlight() == 0; });
+        runFrames(300);
+    };
+    for (int n = 1; n <= 3; ++n) {
+        spend();
+        eng::nativeUi().resetForTesting();
+    }
+    // The third spend's reply said my_item 0, which leaves the held count as it was.
+    EXPECT_EQ(userInfoData["item"], 1);
+    EXPECT_EQ(records(), 0u);
+    spend();
+    EXPECT_EQ(alerts(), (std::vector<std::string>{"|" + blanks("回复的心收集不够。", 21) + "|OK"}));
+    screenshot("charge-dialog-hearts-short");
+    EXPECT_EQ(records(), 1u) << "a refused spend keeps its record";
+
+    // The next start-up's check settles it with the server.
+    transaction::check();
+    runFrames(10000, [&] { return records() == 0 && fnetwork().inFlight() == 0; });
+    EXPECT_EQ(records(), 0u);
+}
+
+TEST_F(FieldTest, AShareRewardThatArrivesHereShowsWhetherAHeartWasGranted) {
+    enter();
+    shop_model().share("avatar1");
+    runFrames(10000, [] { return fnetwork().inFlight() == 0; });
+    runFrames(300);
+    EXPECT_EQ(alerts(), (std::vector<std::string>{"|" + blanks("回复收集的心。", 27) + "|OK"}));
+    EXPECT_EQ(userInfoData["item"], 4);
+    screenshot("charge-dialog-heart-granted");
+    eng::nativeUi().pressAlertButton(1);
+    shop_model().share("avatar1");
+    runFrames(10000, [] { return fnetwork().inFlight() == 0; });
+    runFrames(300);
+    EXPECT_EQ(alerts(), (std::vector<std::string>{"|" + blanks("已分享。", 12) + "|OK"}));
+    screenshot("charge-dialog-already-shared");
+
+    // The app-wall link is a placeholder while incentives are hidden.
+    eng::nativeUi().pressAlertButton(1);
+    g::isDeveloped = true;
+    tapControl("play");
+    EXPECT_EQ(alerts(), (std::vector<std::string>{"准备中|" + blanks("升级预定追加。", 12) + "|OK"}));
+    screenshot("charge-dialog-placeholder");
 }
