@@ -23,6 +23,8 @@ std::string config(const eng::Json& entries, const eng::Json& extra = eng::Json:
 
 class AdsHub : public ServicesTest {
 protected:
+    // The server's addresses come absolute; a relative page name would be a shipped file.
+    static std::string footerPage() { return base() + "ads/demo/footer.html"; }
     void SetUp() override {
         ServicesTest::SetUp();
         ads().addEventListener([this](const Event& e) { events.push_back(e); }).release();
@@ -77,7 +79,7 @@ TEST_F(AdsHub, FooterAskedForBeforeALateReplyShowsWithin100MsOfIt) {
     ads().show("footer", kFooter);
     EXPECT_EQ(ads().pendingAttempts("footer"), 1);
     advance(350);  // the reply comes at about 600 ms
-    ads().handleConfiguration(config({{{"type", "footer"}, {"service", "nend"}, {"url", "ads/demo/footer.html"}}}));
+    ads().handleConfiguration(config({{{"type", "footer"}, {"service", "nend"}, {"url", footerPage()}}}));
     EXPECT_FALSE(webviewAds().viewOf("footer"));
     advance(100);
     auto footer = webviewAds().viewOf("footer");
@@ -96,14 +98,14 @@ TEST_F(AdsHub, AReplyThatNeverComesDropsTheSlotAfterTenTries) {
     EXPECT_EQ(ads().pendingAttempts("footer"), 10);
     EXPECT_FALSE(ads().showing_ads().contains("footer"));
     // Once the configuration is there, the next call shows normally.
-    ads().handleConfiguration(config({{{"type", "footer"}, {"service", "nend"}, {"url", "ads/demo/footer.html"}}}));
+    ads().handleConfiguration(config({{{"type", "footer"}, {"service", "nend"}, {"url", footerPage()}}}));
     ads().show("footer", kFooter);
     EXPECT_EQ(ads().pendingAttempts("footer"), 0);
     EXPECT_TRUE(webviewAds().viewOf("footer"));
 }
 
 TEST_F(AdsHub, HideAndDisplayAroundAPopupBringBackAllButTheRewardedVideo) {
-    ads().handleConfiguration(config({{{"type", "footer"}, {"service", "nend"}, {"url", "ads/demo/footer.html"}},
+    ads().handleConfiguration(config({{{"type", "footer"}, {"service", "nend"}, {"url", footerPage()}},
                                       {{"type", "rewardedVideo"}, {"service", "chartboost"}}}));
     ads().show("footer", kFooter);
     ads().show("rewardedVideo");
@@ -118,7 +120,7 @@ TEST_F(AdsHub, HideAndDisplayAroundAPopupBringBackAllButTheRewardedVideo) {
 
 TEST_F(AdsHub, UnrevealReachesOnlyWebViewSlots) {
     ads().handleConfiguration(config({{{"type", "interstitial"}, {"service", "chartboost"}},
-                                      {{"type", "footer"}, {"service", "nend"}, {"url", "ads/demo/footer.html"}}}));
+                                      {{"type", "footer"}, {"service", "nend"}, {"url", footerPage()}}}));
     ads().show("interstitial");
     ASSERT_TRUE(advanceUntil([] { return !eng::adStandIn::shown().empty(); }));
     ads().unreveal("interstitial");  // a Chartboost slot: nothing happens
@@ -149,7 +151,7 @@ TEST_F(AdsHub, TheDirectorAndServerRepliesReachTheHub) {
 TEST_F(AdsHub, AnAdmobImpressionOnIosTakesTheOtherAdvertsDownForHalfASecond) {
     eng::device().setPlatformName("iPhone OS");
     ads().handleConfiguration(config({{{"type", "interstitial"}, {"service", "admob"}, {"appID", "ca-app"}},
-                                      {{"type", "footer"}, {"service", "nend"}, {"url", "ads/demo/footer.html"}}}));
+                                      {{"type", "footer"}, {"service", "nend"}, {"url", footerPage()}}}));
     ads().show("footer", kFooter);
     ads().show("interstitial");
     advance(340);  // loaded at 300 ms, shown, reported a frame later

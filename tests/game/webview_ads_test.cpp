@@ -55,7 +55,8 @@ TEST_F(WebviewAdsTest, FooterTapOpensOutsideAndAFreshAdvertTakesItsPlace) {
 
 TEST_F(WebviewAdsTest, APageThatFailsToLoadShowsNothingAndIsTriedAgainAtTheNextShow) {
     // The server answers 404 for this page.
-    ads().handleConfiguration(R"({"ads":[{"type":"header","service":"nend","url":"ads/demo/missing"}]})");
+    ads().handleConfiguration(
+        eng::Json{{"ads", {{{"type", "header"}, {"service", "nend"}, {"url", base() + "ads/demo/missing"}}}}}.dump());
     ads().show("header");
     auto first = webviewAds().viewOf("header");
     ASSERT_TRUE(first);

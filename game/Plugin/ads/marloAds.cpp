@@ -59,7 +59,7 @@ void growIn(const std::shared_ptr<eng::DisplayObject>& panel, const std::shared_
 void MarloAds::init(const eng::Json& pages) { pages_ = pages.is_object() ? pages : eng::Json::object(); }
 
 std::string MarloAds::pageOf(const std::string& kind) const {
-    if (pages_.contains(kind) && pages_[kind].is_string()) return ad_page::address(pages_[kind].get<std::string>());
+    if (pages_.contains(kind) && pages_[kind].is_string()) return pages_[kind].get<std::string>();
     return {};
 }
 

@@ -95,7 +95,7 @@ void WebviewAds::show(const std::string& slot, const eng::Json& options) {
     if (slot.empty()) fatal(kNoSlot);
     option_[slot] = options.is_object() ? options : eng::Json::object();
     if (!pages_.contains(slot) || !pages_[slot].is_string()) return;
-    std::string page = ad_page::address(pages_[slot].get<std::string>());
+    std::string page = pages_[slot].get<std::string>();
     if (slot == kRewardedVideo) {
         showRewardedVideo(page);
         return;
