@@ -1,8 +1,8 @@
 #include "Controller/charge.h"
 
 #include "Controller/charge_dialogs.h"
-#include "Controller/game_services.h"
 #include "Controller/director.h"
+#include "Controller/game_services.h"
 #include "Controller/playerInfo.h"
 #include "Controller/point.h"
 #include "Controller/review.h"
@@ -331,11 +331,11 @@ void charge::spendHeart() {
     }
     showModal();
     const eng::Json id = transaction::new_(consumeCount_);
-    const int saved = transaction::save(id, dealToken_);
+    const int written = transaction::save(id, dealToken_);
     // A second spend with the same token keeps the first record and still goes out (the server
     // decides); with no record on disk at all (no token yet, a token that is not a plain name, a
     // failed write) the spend does not leave.
-    if (saved != 0 && !(dealToken_.is_string() && transaction::hasRecord(dealToken_.get<std::string>()))) {
+    if (written != 0 && !(dealToken_.is_string() && transaction::hasRecord(dealToken_.get<std::string>()))) {
         hideModal();
         return;
     }
@@ -345,7 +345,8 @@ void charge::spendHeart() {
 void charge::raiseFlowerLimit(int cap, const std::string& key) {
     tell(charge_dialogs::capRaised);
     ChargeModel& model = charge_model();
-    playerInfo().set("potionLimit", std::max<double>(cap, saved("potionLimit", ChargeModel::kDefaultLimit)));
+    playerInfo().set("potionLimit",
+                     std::max<int64_t>(cap, Reader(playerInfoData).integer("potionLimit", ChargeModel::kDefaultLimit)));
     playerInfo().set(key, 1);
     charge_view().changeStatus();
     model.reload();
@@ -367,7 +368,7 @@ void charge::onReview(const Event& event) {
             is_review = true;
             openPage("sc.php");
         } else if (event["value"] == "close") {
-            playerInfoData["review"] = -saved("storyPhase", 1);
+            playerInfoData["review"] = -Reader(playerInfoData).integer("storyPhase", 1);
             playerInfo().save();
             review().remove();
         }

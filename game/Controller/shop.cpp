@@ -1,6 +1,7 @@
 #include "Controller/shop.h"
 
 #include "Controller/game_services.h"
+
 #include "Controller/sound.h"
 #include "Model/shop_model.h"
 #include "Module/library/library.h"

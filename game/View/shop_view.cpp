@@ -16,7 +16,7 @@ constexpr float kBackWidth = 150, kBackHeight = 80, kBackInset = 110, kBackUp = 
 constexpr float kRowUp = 240;  // the row's centre above the card's bottom edge
 constexpr float kTitleWidth = 160, kLabelTapWidth = 160, kLabelTapHeight = 80;
 const eng::Color kTitleColor{90, 60, 40, 255};
-const eng::Color kLabelColor{200, 60, 80, 255};
+const eng::Color kLabelColor{255, 255, 255, 255};
 
 bool swallowTouch(const eng::TouchEvent&) { return true; }
 bool swallowTap(const eng::TapEvent&) { return true; }
@@ -115,6 +115,8 @@ void ShopView::createReward(const eng::Json& reward) {
     labelStyle.size = 38;
     auto label = eng::TextObject::create(text("price", kDefaultPrice), 0, 0, labelStyle, kLabelColor);
     label->setAnchor(0.5f, 0.5f);
+    // A long offer text is shrunk onto the row's button rather than running off the card.
+    if (label->width() > kLabelTapWidth) label->xScale = label->yScale = kLabelTapWidth / label->width();
     label->x = rowWidth / 2 - 20 - kLabelTapWidth / 2;
     label->y = 0;
     row->insert(label);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Controller/charge_dialogs.h"
+#include "eng/app_events.h"
 #include "field_fixture.h"
 
 namespace fs = std::filesystem;
@@ -107,7 +108,7 @@ TEST_F(FieldTest, TheTwentiethAndFortiethFlowerGiveTheInterstitialItsChance) {
 TEST_F(FieldTest, TheLastFlowerShowsTheFieldEmptyDialogAndTheTutorialMovesToPage3) {
     playerInfo().setAll({{"potion", 1}, {"tutorial", 1}});
     enter();
-    EXPECT_EQ(requestsNamed("showTutorialChargePage1").size(), 1u);
+    EXPECT_TRUE(tutorialPage(2));
     collect(reachableFlower());
     runFrames(20);
     ASSERT_EQ(alerts().size(), 1u);
@@ -115,10 +116,11 @@ TEST_F(FieldTest, TheLastFlowerShowsTheFieldEmptyDialogAndTheTutorialMovesToPage
                                blanks("使用回复收集的心", 12) + "/" + blanks("打发时间", 3) + "/" + blanks("暂不", 9));
     screenshot("charge-dialog-field-empty");
     EXPECT_EQ(playerInfoData["tutorial"], 2);
+    EXPECT_FALSE(tutorialPage(2));
     runFrames(700);
-    EXPECT_TRUE(requestsNamed("showTutorialChargePage2").empty());
+    EXPECT_FALSE(tutorialPage(3));
     runFrames(200);
-    EXPECT_EQ(requestsNamed("showTutorialChargePage2").size(), 1u);
+    EXPECT_TRUE(tutorialPage(3));
 
     // With hearts, the first button asks to spend (the field-empty wording).
     eng::nativeUi().pressAlertButton(1);
@@ -128,8 +130,10 @@ TEST_F(FieldTest, TheLastFlowerShowsTheFieldEmptyDialogAndTheTutorialMovesToPage
     eng::nativeUi().pressAlertButton(2);
 
     // Page 3 tapped: tutorial 3, home.
-    game_services::tutorialEvents().dispatchEvent(Event("tutorial_view-tapEventListener", {{"value", "tutorial3"}}));
+    ASSERT_EQ(alerts().size(), 0u);
+    eng::driver().tap(320, 300);
     runFrames(100);
+    EXPECT_FALSE(tutorialPage(3));
     EXPECT_EQ(playerInfoData["tutorial"], 3);
     EXPECT_EQ(HomeProbe::arrivals, 1);
 }
@@ -255,16 +259,14 @@ TEST_F(FieldTest, TheCapShareRaisesTheCapHalfASecondAfterTheShareReportsBack) {
                                blanks("暂不", 9));
     screenshot("charge-dialog-cap-share");
     eng::nativeUi().pressAlertButton(1);
+    // 500 ms later the sharing service asks for the service, then the share sheet reports back.
     runFrames(450);
-    EXPECT_TRUE(requestsNamed("post").empty());
+    EXPECT_TRUE(alerts().empty());
     runFrames(100);
-    ASSERT_EQ(requestsNamed("post").size(), 1u);
-    const eng::Json option = requestsNamed("post")[0]["option"];
-    EXPECT_EQ(option["type"], "charge");
-    EXPECT_EQ(option["url"], g::urlBase + "sc.php");
-    // The sharing service asks for the service, then the share sheet reports back.
     ASSERT_EQ(alerts().size(), 1u);
     eng::nativeUi().pressAlertButton(1);
+    ASSERT_EQ(eng::nativeUi().socialPopups().size(), 1u);
+    EXPECT_EQ(eng::nativeUi().socialPopups()[0].options.urls, std::vector<std::string>{g::urlBase + "sc.php"});
     ASSERT_TRUE(eng::nativeUi().answerSocialPopup("sent"));
     runFrames(450);
     EXPECT_TRUE(alerts().empty());
@@ -298,6 +300,7 @@ TEST_F(FieldTest, RefillChoicesFollowTheAccountAndTheDevelopedSwitch) {
         userInfoData["recover_type"] = c.recoverType;
         tapControl("charge");
         EXPECT_EQ(alerts(), c.expected);
+        screenshot(std::string("charge-dialog-refill-") + c.what);
         if (!c.developed && std::string(c.recoverType) == "share") {
             // Even while waiting, an accepted share refills the field.
             eng::nativeUi().pressAlertButton(1);
@@ -319,19 +322,76 @@ TEST_F(FieldTest, LeavingSchedulesTheChargeReminderFromTwoHundredSeconds) {
     eng::device().setPlatformName("Android");
     for (int left : {5, 6}) {
         SCOPED_TRACE(left);
-        game_services::clearRequests();
+        std::vector<eng::Json> reminders;
+        auto subscription = notification().addEventListener([&](const Event& e) {
+            if (e.name == "notifications-set-finish") reminders.push_back(e["value"]);
+        });
         playerInfo().setAll({{"potion", left}, {"potionLimit", 30}});
         enter();
+        EXPECT_EQ(charge_model().getRecoverTime(), (30 - left) * 8);
         tapControl("back");
         runFrames(100);
-        auto reminders = requestsNamed("scheduleReminder");
-        if (left == 5) {
-            ASSERT_EQ(reminders.size(), 1u);
-            EXPECT_EQ(reminders[0]["name"], "charge");
-            EXPECT_EQ(reminders[0]["seconds"], 200);
-        } else {
-            EXPECT_TRUE(reminders.empty());
-        }
+        EXPECT_EQ(reminders, left == 5 ? std::vector<eng::Json>{"charge"} : std::vector<eng::Json>{});
     }
     EXPECT_EQ(HomeProbe::arrivals, 2);
+
+    // The app exiting while the field is open schedules it on every platform.
+    eng::device().setPlatformName("Linux");
+    std::vector<eng::Json> reminders;
+    auto subscription = notification().addEventListener([&](const Event& e) {
+        if (e.name == "notifications-set-finish") reminders.push_back(e["value"]);
+    });
+    playerInfo().setAll({{"potion", 5}, {"potionLimit", 30}});
+    enter();
+    eng::appEvents().dispatch({eng::AppEvent::Type::Exit, ""});
+    EXPECT_EQ(reminders, std::vector<eng::Json>{"charge"});
+}
+
+TEST_F(FieldTest, TheLastHeartsReplyLeavesTheCountSoTheNextSpendIsRefusedAndItsRecordWaitsForTheNextStart) {
+    enter();
+    auto spend = [&] {
+        tapControl("consume");
+        eng::nativeUi().pressAlertButton(1);
+        runFrames(10000, [] { return fnetwork().inFlight() == 0; });
+        runFrames(300);
+    };
+    for (int n = 1; n <= 3; ++n) {
+        spend();
+        eng::nativeUi().resetForTesting();
+    }
+    // The third spend's reply said my_item 0, which leaves the held count as it was.
+    EXPECT_EQ(userInfoData["item"], 1);
+    EXPECT_EQ(records(), 0u);
+    spend();
+    EXPECT_EQ(alerts(), (std::vector<std::string>{"|" + blanks("回复的心收集不够。", 21) + "|OK"}));
+    screenshot("charge-dialog-hearts-short");
+    EXPECT_EQ(records(), 1u) << "a refused spend keeps its record";
+
+    // The next start-up's check settles it with the server.
+    transaction::check();
+    runFrames(10000, [&] { return records() == 0 && fnetwork().inFlight() == 0; });
+    EXPECT_EQ(records(), 0u);
+}
+
+TEST_F(FieldTest, AShareRewardThatArrivesHereShowsWhetherAHeartWasGranted) {
+    enter();
+    shop_model().share("avatar1");
+    runFrames(10000, [] { return fnetwork().inFlight() == 0; });
+    runFrames(300);
+    EXPECT_EQ(alerts(), (std::vector<std::string>{"|" + blanks("回复收集的心。", 27) + "|OK"}));
+    EXPECT_EQ(userInfoData["item"], 4);
+    screenshot("charge-dialog-heart-granted");
+    eng::nativeUi().pressAlertButton(1);
+    shop_model().share("avatar1");
+    runFrames(10000, [] { return fnetwork().inFlight() == 0; });
+    runFrames(300);
+    EXPECT_EQ(alerts(), (std::vector<std::string>{"|" + blanks("已分享。", 12) + "|OK"}));
+    screenshot("charge-dialog-already-shared");
+
+    // The app-wall link is a placeholder while incentives are hidden.
+    eng::nativeUi().pressAlertButton(1);
+    g::isDeveloped = true;
+    tapControl("play");
+    EXPECT_EQ(alerts(), (std::vector<std::string>{"准备中|" + blanks("升级预定追加。", 12) + "|OK"}));
+    screenshot("charge-dialog-placeholder");
 }

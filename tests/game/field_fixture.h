@@ -7,7 +7,6 @@
 
 #include "Controller/charge.h"
 #include "Controller/director.h"
-#include "Controller/game_services.h"
 #include "Controller/playerInfo.h"
 #include "Controller/point.h"
 #include "Controller/review.h"
@@ -20,7 +19,9 @@
 #include "Module/network/fnetwork.h"
 #include "Plugin/transaction/transaction.h"
 #include "View/charge_view.h"
+#include "Plugin/notification/notification.h"
 #include "View/shop_view.h"
+#include "eng/driver.h"
 #include "eng/audio.h"
 #include "eng/device.h"
 #include "eng/input.h"
@@ -72,7 +73,6 @@ protected:
         charge_model().stopTimer();
         charge_model().timer = false;
         charge_model().potionLimit = ChargeModel::kDefaultLimit;
-        game_services::clearRequests();
         eng::scenes().resetForTesting();
         registerChargeScene();
         registerShopScene();
@@ -160,11 +160,9 @@ protected:
         return out;
     }
     static std::string blanks(const char* text, int n) { return std::string(text) + std::string(n, ' '); }
-    eng::Json requestsNamed(const std::string& call) const {
-        eng::Json out = eng::Json::array();
-        for (auto& r : game_services::requests())
-            if (r["call"] == call) out.push_back(r);
-        return out;
+    // Tutorial page n is on screen.
+    static bool tutorialPage(int n) {
+        return !eng::driver().findByImage("Images/tutorial/" + std::to_string(n) + ".png").empty();
     }
     size_t records() const {
         size_t n = 0;
@@ -174,15 +172,7 @@ protected:
             ++n;
         return n;
     }
-    std::filesystem::path screenshot(const std::string& name) {
-        std::filesystem::path dir = std::filesystem::path(BLOOMREAP_BINARY_DIR) / "screenshots";
-        std::filesystem::create_directories(dir);
-        std::filesystem::path file = dir / (name + ".png");
-        eng::nativeUi().ensureTopLayer();
-        eng::renderer().render(*eng::stage());
-        EXPECT_TRUE(eng::renderer().saveScreenshot(file));
-        return file;
-    }
+    std::filesystem::path screenshot(const std::string& name) { return writeStageScreenshot(name); }
 
     TempFolders folders;
     RealServer server;

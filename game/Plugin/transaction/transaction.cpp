@@ -85,16 +85,6 @@ bool isDealToken(std::string_view token) {
     return true;
 }
 
-bool isTemporaryName(std::string_view entry) {
-    // ".NAME.tmp" followed by digits, as eng::writeFileAtomic names the file it renames into place.
-    if (entry.size() < 6 || entry.front() != '.') return false;
-    const size_t at = entry.rfind(".tmp");
-    if (at == std::string_view::npos || at == 0 || at + 4 >= entry.size()) return false;
-    for (char c : entry.substr(at + 4))
-        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-    return true;
-}
-
 std::string recordName(std::string_view dealToken) { return std::string(dir) + "/" + std::string(dealToken) + ".json"; }
 
 bool hasRecord(std::string_view dealToken) {
@@ -165,7 +155,8 @@ void check() {
     for (fs::directory_iterator it(folderPath(), ec), end; !ec && it != end; it.increment(ec))
         entries.push_back(it->path().filename().string());
     for (const std::string& entry : entries) {
-        if (entry.empty() || entry == "." || entry == ".." || entry == ".DS_Store" || isTemporaryName(entry)) continue;
+        // The atomic writer's own temporary files (a kill can leave one) are never records.
+        if (entry.empty() || entry == "." || entry == ".." || entry == ".DS_Store" || eng::isTemporaryName(entry)) continue;
         auto text = readText(std::string(dir) + "/" + entry);
         if (!text) continue;  // unreadable (a folder, no permission): left in place
         auto record = eng::parseJson(*text);

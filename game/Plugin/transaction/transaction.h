@@ -43,8 +43,6 @@ void setRefillOwedHandler(std::function<void()> handler);
 
 // A deal token names a file: only a plain run of letters, digits, "-" and "_" is accepted.
 bool isDealToken(std::string_view token);
-// The atomic writer's temporary names (".NAME.tmpNNNN"), which a kill can leave in the folder.
-bool isTemporaryName(std::string_view entry);
 // Whether a record for the deal token is on disk.
 bool hasRecord(std::string_view dealToken);
 // The record's file name inside the documents folder ("deal/TOKEN.json").
