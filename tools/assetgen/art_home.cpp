@@ -211,6 +211,18 @@ void statusPlate(cairo_t* cr, int w, int h) {
     fillHeart(cr, 262, 32, 26, hex(0xff8fab));
 }
 
+// The gauge's pink, lighter along the top; the caps and the stretched middle share it so they join.
+void fillGaugePink(cairo_t* cr, int h) {
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, h);
+    cairo_pattern_add_color_stop_rgb(g, 0, 1.0, 0.72, 0.8);
+    cairo_pattern_add_color_stop_rgb(g, 0.3, 1.0, 0.85, 0.9);
+    cairo_pattern_add_color_stop_rgb(g, 1, 0.93, 0.42, 0.58);
+    cairo_set_source(cr, g);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+}
+
+// A half disc that rounds off one end of the gauge: the left cap bulges left, the right one right.
 void gaugeCap(cairo_t* cr, int w, int h, bool left) {
     cairo_new_path(cr);
     if (left) {
@@ -219,24 +231,12 @@ void gaugeCap(cairo_t* cr, int w, int h, bool left) {
         cairo_arc(cr, 0, h / 2.0, h / 2.0, -M_PI / 2, M_PI / 2);
     }
     cairo_close_path(cr);
-    verticalGradient(cr, 0, 0, w, h, hex(0xffffff, 0), hex(0xffffff, 0));
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, h);
-    cairo_pattern_add_color_stop_rgb(g, 0, 1.0, 0.72, 0.8);
-    cairo_pattern_add_color_stop_rgb(g, 1, 0.93, 0.42, 0.58);
-    cairo_set_source(cr, g);
-    cairo_fill(cr);
-    cairo_pattern_destroy(g);
+    fillGaugePink(cr, h);
 }
 
 void gaugeMiddle(cairo_t* cr, int w, int h) {
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, h);
-    cairo_pattern_add_color_stop_rgb(g, 0, 1.0, 0.72, 0.8);
-    cairo_pattern_add_color_stop_rgb(g, 0.3, 1.0, 0.85, 0.9);
-    cairo_pattern_add_color_stop_rgb(g, 1, 0.93, 0.42, 0.58);
-    cairo_set_source(cr, g);
     cairo_rectangle(cr, 0, 0, w, h);
-    cairo_fill(cr);
-    cairo_pattern_destroy(g);
+    fillGaugePink(cr, h);
 }
 
 void gaugeMarker(cairo_t* cr, int w, int h) {
