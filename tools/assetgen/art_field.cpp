@@ -97,14 +97,7 @@ void shareButtons(cairo_t* cr, int w, int h) {
     tag.fill = hex(0x3fa860);
     text(cr, "LINE", half / 2, 31, tag);
     text(cr, "LINE分享", half / 2, 66, outlined(20, hex(0x2f8a4a)));
-    ellipsePath(cr, half * 1.5, 30, 20, 15);
-    setColor(cr, pal::white);
-    cairo_fill(cr);
-    cairo_move_to(cr, half * 1.5 + 18, 26);
-    cairo_line_to(cr, half * 1.5 + 28, 30);
-    cairo_line_to(cr, half * 1.5 + 18, 34);
-    setColor(cr, hex(0xffc45a));
-    cairo_fill(cr);
+    drawBird(cr, half * 1.5 - 2, 32, 15, pal::white, hex(0xcfe6fa));
     text(cr, "推特分享", half * 1.5, 66, outlined(20, hex(0x3a7fb8)));
 }
 
@@ -141,17 +134,28 @@ void fieldFlower(cairo_t* cr, int w, int h, int kind) {
     flower(cr, kind, w / 2.0, h / 2.0 - 2, w * 0.33, kind * 11);
 }
 
+// The picture attached to a share: the chapter's garden with Lei on the right, the title on a soft
+// veil that fades out towards her (no edge), and the chapter's name as the story page shows it.
 void shareBanner(cairo_t* cr, int w, int h, int phase) {
     drawScene(cr, phase, 0, 0, w, h, h * 0.62);
-    drawHeroine(cr, phase, w * 0.74, h * 0.97, h * 0.9 * heroineStature(phase));
-    verticalGradient(cr, 0, 0, w * 0.6, h, hex(0xffffff, 0.55), hex(0xffffff, 0.35));
+    // her head stays inside the picture, the umbrella's canopy and the wreath included
+    const double height = phase == 7 ? h * 0.6 : h * (0.5 + 0.4 * heroineStature(phase));
+    drawHeroine(cr, phase, w * 0.76, h * 0.96, phase == 1 ? h * 0.7 : height);
+    cairo_pattern_t* veil = cairo_pattern_create_linear(0, 0, w * 0.62, 0);
+    cairo_pattern_add_color_stop_rgba(veil, 0, 1, 1, 1, 0.6);
+    cairo_pattern_add_color_stop_rgba(veil, 0.55, 1, 1, 1, 0.45);
+    cairo_pattern_add_color_stop_rgba(veil, 1, 1, 1, 1, 0);
+    cairo_set_source(cr, veil);
+    cairo_paint(cr);
+    cairo_pattern_destroy(veil);
+    glow(cr, w * 0.3, h * 0.45, w * 0.3, hex(0xffffff, 0.55));
     drawLogo(cr, w * 0.3, h * 0.36, 0.5);
     TextStyle st;
     st.px = 30;
     st.fill = hex(0xe0608a);
     st.outline = pal::white;
     st.outlineWidth = 5;
-    text(cr, "第" + std::to_string(phase) + "章", w * 0.3, h * 0.7, st);
+    text(cr, chapterLabel(phase), w * 0.3, h * 0.7, st);
     st.px = 20;
     st.fill = pal::ink;
     st.outlineWidth = 4;

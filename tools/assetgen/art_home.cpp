@@ -50,27 +50,6 @@ void camera(cairo_t* cr, double cx, double cy, double s) {
     cairo_fill(cr);
 }
 
-void bird(cairo_t* cr, double cx, double cy, double s) {
-    // a round little bird: the share button
-    ellipsePath(cr, cx, cy, s, s * 0.8);
-    setColor(cr, pal::white);
-    cairo_fill(cr);
-    cairo_new_path(cr);
-    cairo_move_to(cr, cx - s * 0.3, cy - s * 0.1);
-    cairo_curve_to(cr, cx - s * 0.9, cy - s * 0.9, cx + s * 0.2, cy - s * 0.6, cx + s * 0.1, cy + s * 0.2);
-    setColor(cr, hex(0xd6ecfb));
-    cairo_fill(cr);
-    cairo_arc(cr, cx + s * 0.35, cy - s * 0.2, s * 0.12, 0, 2 * M_PI);
-    setColor(cr, hex(0x3d5a80));
-    cairo_fill(cr);
-    cairo_move_to(cr, cx + s * 0.85, cy - s * 0.15);
-    cairo_line_to(cr, cx + s * 1.25, cy);
-    cairo_line_to(cr, cx + s * 0.85, cy + s * 0.12);
-    cairo_close_path(cr);
-    setColor(cr, hex(0xffc45a));
-    cairo_fill(cr);
-}
-
 void homeBackground(cairo_t* cr, int w, int h) {
     drawPastelBackdrop(cr, w, h, 3);
     // wooden picture frame around the puzzle (cells span 20..620 x 160..910)
@@ -96,7 +75,7 @@ void homeBackground(cairo_t* cr, int w, int h) {
     TextStyle x2 = outlined(24, hex(0xd0406a));
     text(cr, "×2", w - 238, 64, x2);
     roundIcon(cr, w - 150, 50, 40, hex(0x8fc6ef));
-    bird(cr, w - 154, 52, 22);
+    drawBird(cr, w - 150, 54, 19, pal::white, hex(0xcfe6fa));
     roundIcon(cr, w - 50, 50, 40, hex(0xb9a3e8));
     camera(cr, w - 50, 52, 21);
     // soft band at the bottom where the footer and the banner sit
@@ -170,19 +149,32 @@ void feverBadge(cairo_t* cr, int w, int h) {
     text(cr, "双倍中", w / 2.0 + 14, h / 2.0 - 3, outlined(22, hex(0xc0305a)));
 }
 
+// The shop: a round plate with a striped awning and a heart, its label on a ribbon that stays inside
+// the picture (the corners stay clear: it is drawn over the home screen).
 void shopButton(cairo_t* cr, int w, int h) {
-    roundIcon(cr, w / 2.0, h / 2.0 - 4, w / 2.0 - 4, hex(0xffc46b));
-    // a little shop awning
-    for (int i = 0; i < 4; ++i) {
+    roundIcon(cr, w / 2.0, h / 2.0 - 6, w / 2.0 - 8, hex(0xffc46b));
+    cairo_save(cr);
+    cairo_arc(cr, w / 2.0, h / 2.0 - 6, w / 2.0 - 10, 0, 2 * M_PI);
+    cairo_clip(cr);
+    for (int i = 0; i < 5; ++i) {
         cairo_new_path(cr);
-        cairo_arc(cr, 26 + i * 16, 38, 8, 0, M_PI);
+        cairo_rectangle(cr, 20 + i * 12, 20, 12, 12);
+        cairo_arc(cr, 26 + i * 12, 32, 6, 0, M_PI);
         setColor(cr, i % 2 ? pal::white : hex(0xff8fab));
         cairo_fill(cr);
-        cairo_rectangle(cr, 18 + i * 16, 24, 16, 14);
-        cairo_fill(cr);
     }
-    fillHeart(cr, w / 2.0, 56, 26, hex(0xff6f95));
-    text(cr, "商店", w / 2.0, 80, outlined(22, hex(0xc07a20)));
+    cairo_restore(cr);
+    fillHeart(cr, w / 2.0, 52, 26, hex(0xff6f95));
+    roundedRect(cr, 10, 69, w - 20, 26, 13);
+    setColor(cr, hex(0xc07a20));
+    cairo_fill(cr);
+    roundedRect(cr, 10, 66, w - 20, 26, 13);
+    setColor(cr, hex(0xff8fab));
+    cairo_fill_preserve(cr);
+    setColor(cr, pal::white);
+    cairo_set_line_width(cr, 2.5);
+    cairo_stroke(cr);
+    text(cr, "商店", w / 2.0, 79, outlined(19, hex(0xc0406a)));
 }
 
 void statusPlate(cairo_t* cr, int w, int h) {

@@ -37,7 +37,7 @@ void chapterBackground(cairo_t* cr, int w, int h, int phase) {
     setColor(cr, pal::white);
     cairo_set_line_width(cr, 4);
     cairo_stroke(cr);
-    text(cr, phase == 11 ? "终章" : "第" + std::to_string(phase) + "章", w / 2.0, h / 2.0 + 16, st);
+    text(cr, chapterLabel(phase), w / 2.0, h / 2.0 + 16, st);
 }
 
 void nextButton(cairo_t* cr, int w, int h) {

@@ -95,6 +95,8 @@ void button(cairo_t* cr, double x, double y, double w, double h, const std::stri
 void verticalGradient(cairo_t* cr, double x, double y, double w, double h, Rgb top, Rgb bottom);
 // A cream paper panel with a dotted border, used under texts.
 void paperPanel(cairo_t* cr, double x, double y, double w, double h, double r);
+// A chubby songbird in profile, facing right; s is about the body's radius.
+void drawBird(cairo_t* cr, double cx, double cy, double s, Rgb body, Rgb wing);
 // A round close button with a white cross.
 void closeButton(cairo_t* cr, double cx, double cy, double r, Rgb face);
 

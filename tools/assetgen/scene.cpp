@@ -24,6 +24,8 @@ void puff(cairo_t* cr, double x, double y, double r, Rgb c) {
 
 }  // namespace
 
+std::string chapterLabel(int phase) { return phase >= 11 ? "终章" : "第" + std::to_string(phase) + "章"; }
+
 void cloud(cairo_t* cr, double cx, double cy, double s, double alpha) {
     cloudTinted(cr, cx, cy, s, alpha, pal::white, hex(0xdcdcf2));
 }
