@@ -17,8 +17,8 @@ void fieldBackground(cairo_t* cr, int w, int h) {
     // the lawn inside the walls (x 60..590, y 260..856)
     verticalGradient(cr, 0, 230, w, h - 230, hex(0xc8ecc0), hex(0xa9dca6));
     Rng rng(11);
-    for (int i = 0; i < 260; ++i) {  // grass tufts
-        const double gx = rng.range(0, w), gy = rng.range(240, h - 210);
+    for (int i = 0; i < 360; ++i) {  // grass tufts
+        const double gx = rng.range(0, w), gy = rng.range(240, h - 10);
         cairo_move_to(cr, gx - 4, gy);
         cairo_line_to(cr, gx, gy - 9);
         cairo_line_to(cr, gx + 4, gy);
@@ -26,29 +26,25 @@ void fieldBackground(cairo_t* cr, int w, int h) {
         cairo_set_line_width(cr, 2);
         cairo_stroke(cr);
     }
-    // a white garden fence all round the field
-    const double top = 250, bottom = h - 272, left = 48, right = w - 48;
-    for (double x = left; x <= right; x += 34) {
-        roundedRect(cr, x - 7, top - 26, 14, 34, 5);
-        roundedRect(cr, x - 7, bottom - 26, 14, 34, 5);
-    }
-    for (double y = top; y <= bottom; y += 34) {
+    // a white garden fence along the top wall (y 250) and down both sides; the bottom wall moves with
+    // the screen's height, so the lawn simply runs on under the footer
+    const double top = 250, left = 48, right = w - 48;
+    for (double x = left; x <= right; x += 34) roundedRect(cr, x - 7, top - 26, 14, 34, 5);
+    for (double y = top; y <= h + 34; y += 34) {
         roundedRect(cr, left - 7, y - 12, 14, 30, 5);
         roundedRect(cr, right - 7, y - 12, 14, 30, 5);
     }
     setColor(cr, hex(0xfffaf4));
     cairo_fill(cr);
     cairo_rectangle(cr, left, top - 8, right - left, 8);
-    cairo_rectangle(cr, left, bottom - 8, right - left, 8);
     setColor(cr, hex(0xf3e6da));
     cairo_fill(cr);
     // flowers planted along the fence
-    for (double x = left + 20; x < right; x += 62) {
-        flower(cr, 1 + static_cast<int>(x) % 6, x, bottom + 24, 12, x);
-        flower(cr, 1 + static_cast<int>(x / 3) % 6, x + 25, top + 18, 9, x);
+    for (double x = left + 20; x < right; x += 62) flower(cr, 1 + static_cast<int>(x / 3) % 6, x + 25, top + 18, 9, x);
+    for (double y = top + 60; y < h; y += 90) {
+        flower(cr, 1 + static_cast<int>(y) % 6, left + 16, y, 10, y);
+        flower(cr, 1 + static_cast<int>(y / 7) % 6, right - 16, y + 45, 10, y);
     }
-    // the strip under the field, behind the footer and the banner
-    verticalGradient(cr, 0, h - 240, w, 240, hex(0xffe6ee, 0.0), hex(0xffe6ee, 1.0));
 }
 
 // Two painted buttons side by side; tap areas lie over the left and right halves.
@@ -165,7 +161,7 @@ void shareBanner(cairo_t* cr, int w, int h, int phase) {
 }  // namespace
 
 void addFieldPictures(Catalog& c) {
-    c.push_back({"Images/charge/bg.jpg", 640, 1136, fieldBackground});
+    c.push_back({"Images/charge/bg.jpg", 640, kTallHeight, fieldBackground});
     c.push_back({"Images/charge/review.png", 500, 100, reviewButtons});
     c.push_back({"Images/charge/limit.png", 200, 110, capButton});
     c.push_back({"Images/charge/recover.png", 200, 110, refillButton});

@@ -78,8 +78,26 @@ void homeBackground(cairo_t* cr, int w, int h) {
     drawBird(cr, w - 150, 54, 19, pal::white, hex(0xcfe6fa));
     roundIcon(cr, w - 50, 50, 40, hex(0xb9a3e8));
     camera(cr, w - 50, 52, 21);
-    // soft band at the bottom where the footer and the banner sit
-    verticalGradient(cr, 0, h - 230, w, 230, hex(0xffffff, 0), hex(0xffe0ea, 0.8));
+    // under the frame a strip of meadow runs down to the picture's end: the footer and the banner lie
+    // on it wherever the screen's height puts them
+    const double meadowTop = 934;
+    cairo_move_to(cr, 0, meadowTop + 14);
+    for (double x = 0; x <= w; x += 16) cairo_line_to(cr, x, meadowTop + 8 * std::sin(x / 55.0) + 6);
+    cairo_line_to(cr, w, h);
+    cairo_line_to(cr, 0, h);
+    cairo_close_path(cr);
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, meadowTop, 0, h);
+    cairo_pattern_add_color_stop_rgb(g, 0, 0.83, 0.94, 0.82);
+    cairo_pattern_add_color_stop_rgb(g, 1, 0.72, 0.89, 0.72);
+    cairo_set_source(cr, g);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+    Rng rng(29);
+    for (int i = 0; i < 70; ++i) {
+        const double fx = rng.range(0, w), fy = rng.range(meadowTop + 24, h - 8);
+        leafShape(cr, fx, fy + 6, 14, rng.range(-160, -120), withAlpha(hex(0x7fc486), 0.9));
+        flower(cr, 1 + i % 6, fx, fy, rng.range(8, 14), rng.range(0, 360));
+    }
 }
 
 // The home footer: four painted buttons under the tap areas 0-148, 148-311, 310-470 and 470-640.
@@ -319,7 +337,7 @@ void starParticle(cairo_t* cr, int w, int h) {
 }  // namespace
 
 void addHomePictures(Catalog& c) {
-    c.push_back({"Images/play/bg.png", 640, 1136, homeBackground});
+    c.push_back({"Images/play/bg.png", 640, kTallHeight, homeBackground});
     c.push_back({"Images/play/footer.png", 640, 108, homeFooter});
     c.push_back({"Images/play/comment.png", 100, 48, commentPlate});
     c.push_back({"Images/play/share.png", 34, 34, shareBadge});

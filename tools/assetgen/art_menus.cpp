@@ -396,7 +396,7 @@ void closeIcon(cairo_t* cr, int w, int h) {
 }  // namespace
 
 void addAlbumAndShopPictures(Catalog& c) {
-    c.push_back({"Images/album/bg.jpg", 640, 1136, albumBackground});
+    c.push_back({"Images/album/bg.jpg", 640, kTallHeight, albumBackground});
     c.push_back({"Images/album/cell_bg.png", 300, 410, albumCell});
     c.push_back({"Images/album/cell_title.png", 270, 56, titlePlate});
     c.push_back({"Images/album/lock_name.jpg", 240, 52, lockedTitle});

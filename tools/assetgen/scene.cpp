@@ -243,7 +243,9 @@ void drawScene(cairo_t* cr, int phase, double x, double y, double w, double h, d
     }
 
     // flowers on the ground, smaller towards the back
-    const int flowers = phase == 9 ? 10 : 44;
+    // as many flowers as the ground is large (44 on a puzzle picture's meadow)
+    const double meadow = w * (bottom - groundY) / (600.0 * 255.0);
+    const int flowers = static_cast<int>(std::clamp(meadow, 0.3, 4.0) * (phase == 9 ? 10 : 44));
     for (int i = 0; i < flowers; ++i) {
         const double depth = rng.next();
         const double fy = groundY + depth * (bottom - groundY) * 0.95;
