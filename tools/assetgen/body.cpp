@@ -38,9 +38,9 @@ Body bodyOf(int age) {
     b.upper = lerp(0.58, 1.2, t);
     b.fore = lerp(0.5, 1.05, t);
     b.hand = lerp(0.26, 0.4, t);
-    b.rShoulder = lerp(0.11, 0.085, t);
-    b.rElbow = lerp(0.095, 0.068, t);
-    b.rWrist = lerp(0.085, 0.052, t);
+    b.rShoulder = lerp(0.11, 0.095, t);
+    b.rElbow = lerp(0.095, 0.075, t);
+    b.rWrist = lerp(0.085, 0.058, t);
     b.rThigh = lerp(0.15, 0.13, t);
     b.rKnee = lerp(0.12, 0.085, t);
     b.rAnkle = lerp(0.1, 0.06, t);
@@ -88,6 +88,18 @@ void legsAndShoes(cairo_t* cr, const Figure& f, const Body& b) {
     }
 }
 
+// Light from the upper left: the cloth darkens towards its right side (the path is kept for the outline).
+void sideShade(cairo_t* cr, double halfWidth) {
+    cairo_pattern_t* g = cairo_pattern_create_linear(-halfWidth, 0, halfWidth, 0);
+    cairo_pattern_add_color_stop_rgba(g, 0, 1, 1, 1, 0.18);
+    cairo_pattern_add_color_stop_rgba(g, 0.45, 1, 1, 1, 0);
+    cairo_pattern_add_color_stop_rgba(g, 0.7, 0.42, 0.25, 0.31, 0);
+    cairo_pattern_add_color_stop_rgba(g, 1, 0.42, 0.25, 0.31, 0.16);
+    cairo_set_source(cr, g);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(g);
+}
+
 double hemHalfWidth(const Body& b, double hemY) { return b.hip + 0.12 + (hemY - b.waistY) * 0.17; }
 
 void dress(cairo_t* cr, const Figure& f, const Body& b, double hemY) {
@@ -109,6 +121,7 @@ void dress(cairo_t* cr, const Figure& f, const Body& b, double hemY) {
                    b.ww * 1.02, b.waistY);
     cairo_close_path(cr);
     fillGradient(cr, b.waistY, hemY, mix(o.dress, pal::white, 0.25), darker(o.dress, 0.08));
+    sideShade(cr, hh);
     stroke(cr, line, kLw);
     // folds falling from the waist
     for (int i = -2; i <= 2; ++i) {
@@ -139,6 +152,7 @@ void dress(cairo_t* cr, const Figure& f, const Body& b, double hemY) {
     cairo_curve_to(cr, b.sw, sy + 0.02, b.sw * 0.7, sy - 0.02, b.neckW * 1.3, sy - 0.03);
     cairo_close_path(cr);
     fillGradient(cr, sy, b.waistY, mix(o.dress, pal::white, 0.3), o.dress);
+    sideShade(cr, b.sw);
     stroke(cr, line, kLw);
     // waist ribbon
     if (o.extra != Extra::raincoat && o.extra != Extra::coat) {

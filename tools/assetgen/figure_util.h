@@ -57,6 +57,11 @@ inline void softSpot(cairo_t* cr, double x, double y, double rx, double ry, Rgb 
     cairo_restore(cr);
 }
 
+// A darker soft spot of the hair's inner layer, painted into the current clip.
+inline void softSpotPath(cairo_t* cr, double x, double y, double rx, double ry) {
+    softSpot(cr, x, y, rx, ry, hex(0xb8587f, 0.45));
+}
+
 // A tapered limb between two joints with round ends.
 inline void limbPath(cairo_t* cr, P a, P b, double ra, double rb) {
     const double th = std::atan2(b.y - a.y, b.x - a.x);

@@ -288,15 +288,27 @@ void backHair(cairo_t* cr, const Head& h, const FaceMetrics& m) {
     cairo_curve_to(cr, hw * 1.1, -0.1, hw * 1.2, -0.56, 0, -0.56);
     cairo_close_path(cr);
     hairFill(cr, -0.5, L);
-    strands(cr, -spread * 0.85, spread * 0.85, 0.1, L - 0.06, 8, sway * 0.6, 0.35);
-    // a hood for the raincoat lies behind the hair in the storm, a sun hat's brim behind the crown
-    if (h.hair == HairStyle::flowing) {  // loose strands lifted by the night wind
+    if (L > 0.6) {
+        // the inner layer: darker where the hair falls behind her neck, so the mass has depth
+        cairo_save(cr);
+        cairo_clip_preserve(cr);
+        cairo_new_path(cr);
+        softSpotPath(cr, 0, L * 0.45, spread * 0.75, L * 0.6);
+        cairo_restore(cr);
+    }
+    strands(cr, -spread * 0.85, spread * 0.85, 0.1, L - 0.06, 10, sway * 0.6, 0.4);
+    if (L > 0.6) {  // light strands catching the light down the long hair
         for (int s = -1; s <= 1; s += 2) {
-            cairo_move_to(cr, s * spread * 0.9, L * 0.3);
-            cairo_curve_to(cr, s * (spread + 0.35), L * 0.5, s * (spread + 0.1), L * 0.75, s * (spread + 0.45), L * 0.95);
-            stroke(cr, withAlpha(kHairDark, 0.9), 0.03);
+            cairo_move_to(cr, s * hw * 0.95, 0.05);
+            cairo_curve_to(cr, s * spread * 1.0, L * 0.35, s * (spread * 0.95 + sway * 0.5), L * 0.65,
+                           s * (spread * 0.85 + sway), L - 0.1);
+            stroke(cr, withAlpha(kHairLight, 0.8), 0.03);
+            cairo_move_to(cr, s * hw * 0.75, 0.2);
+            cairo_curve_to(cr, s * spread * 0.8, L * 0.4, s * spread * 0.78, L * 0.7, s * spread * 0.62, L - 0.14);
+            stroke(cr, withAlpha(kHairLight, 0.5), 0.018);
         }
     }
+
 }
 
 // Twin tails (pigtails high on the head, or low ones for the gardener) sit behind the face.

@@ -197,8 +197,8 @@ Figure figureOf(int phase) {
             f.head.mood = Mood::tender;
             f.head.hair = HairStyle::longWreath;
             f.outfit = {hex(0xc4ebd2), hex(0xffd1dc), Sleeve::puff, 0.62, Extra::none};
-            f.handL = {-0.42, -3.55};
-            f.handR = {0.42, -3.55};
+            f.handL = {-0.45, -3.95};
+            f.handR = {0.45, -3.95};
             f.gripL = f.gripR = Grip::fist;
             f.held = Held::wreath;
             f.head.tilt = 0.07;
