@@ -306,14 +306,15 @@ void drawBee(cairo_t* cr, double x, double y, double s, double angleDeg) {
     setColor(cr, hex(0xffd45a));
     cairo_fill_preserve(cr);
     cairo_save(cr);
-    cairo_clip_preserve(cr);
+    cairo_clip(cr);
     for (int i = -1; i <= 1; i += 2) {
-        cairo_rectangle(cr, i * s * 0.18 - s * 0.07, -s, s * 0.14, 2 * s);
+        cairo_rectangle(cr, i * s * 0.2 - s * 0.045, -s, s * 0.09, 2 * s);
     }
-    setColor(cr, hex(0x6a4a3a));
+    setColor(cr, hex(0x8a6448));
     cairo_fill(cr);
     cairo_restore(cr);
-    setColor(cr, hex(0x8a5a30));
+    ellipsePath(cr, 0, 0, s * 0.55, s * 0.42);
+    setColor(cr, hex(0xc08a40));
     cairo_set_line_width(cr, s * 0.06);
     cairo_stroke(cr);
     cairo_arc(cr, s * 0.36, -s * 0.08, s * 0.06, 0, 2 * M_PI);
