@@ -208,15 +208,16 @@ void rewardRow(cairo_t* cr, int w, int h) {
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
     text(cr, "推荐", 37, 20, outlined(15, hex(0xc0406a)));
-    // dotted divider before the label's button
+    // dotted divider after the title's lane (130..290), then the label's button: the label (bold 38) is
+    // centred 100 in from the row's right end, and an offer such as "回复之心×1" needs some 220 of it
     for (int y = 28; y < h - 24; y += 10) {
-        cairo_arc(cr, w - 204, y, 1.8, 0, 2 * M_PI);
+        cairo_arc(cr, 294, y, 1.8, 0, 2 * M_PI);
         setColor(cr, hex(0xf0a8bc));
         cairo_fill(cr);
     }
-    button(cr, w - 190, 32, 172, 92, "", ButtonStyle{hex(0xff9fb8), {}, 24, 7, pal::white, {}, 28});
-    fillHeart(cr, w - 26, 34, 30, hex(0xff5f88));
-    sparkle(cr, w - 186, 36, 9, hex(0xfff2a0));
+    button(cr, 300, 30, w - 306, 94, "", ButtonStyle{hex(0xff9fb8), {}, 26, 7, pal::white, {}, 28});
+    fillHeart(cr, w - 22, 30, 26, hex(0xff5f88));
+    sparkle(cr, 306, 34, 9, hex(0xfff2a0));
 }
 
 // ---- digits ----
