@@ -24,23 +24,24 @@ void prologueBackground(cairo_t* cr, int w, int h) {
 
 // Chapter page: the chapter's garden with Lei above the paper, the chapter's name on its top edge. The
 // text starts 50 below the screen's middle (618 on a 1136 screen, 743 on a 1386 one) and runs up to 370
-// down, so the paper spans 560 to 1130; the next button at the bottom centre lies on it or below it.
+// down, so the paper spans 530 to 1130; the next button at the bottom centre lies on it or below it. The
+// credits card (this picture of chapter 11) starts its text at the middle, 568, below the name's ribbon.
 void chapterBackground(cairo_t* cr, int w, int h, int phase) {
     const double design = kDesignHeight;
     const double ground = design * 0.38;
     drawScene(cr, phase, 0, 0, w, h, ground);
     // she fills the garden above the paper; the storm's umbrella needs room above her head
-    const double height = phase == 7 ? 340 : design * (0.2 + 0.26 * heroineStature(phase));
-    drawHeroine(cr, phase, w * 0.5, design * 0.5 - 20, phase == 1 ? 330 : height);
-    paperPanel(cr, 40, 560, w - 80, 570, 30);
+    const double height = phase == 7 ? 330 : design * (0.2 + 0.24 * heroineStature(phase));
+    drawHeroine(cr, phase, w * 0.5, 522, phase == 1 ? 320 : height);
+    paperPanel(cr, 40, 530, w - 80, 600, 30);
     TextStyle st = outlined(30, hex(0xe0608a));
-    roundedRect(cr, w / 2.0 - 90, 534, 180, 52, 26);
+    roundedRect(cr, w / 2.0 - 90, 504, 180, 52, 26);
     setColor(cr, hex(0xff9fb8));
     cairo_fill_preserve(cr);
     setColor(cr, pal::white);
     cairo_set_line_width(cr, 4);
     cairo_stroke(cr);
-    text(cr, chapterLabel(phase), w / 2.0, 560, st);
+    text(cr, chapterLabel(phase), w / 2.0, 530, st);
 }
 
 void nextButton(cairo_t* cr, int w, int h) {
