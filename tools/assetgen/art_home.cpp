@@ -86,12 +86,7 @@ void homeBackground(cairo_t* cr, int w, int h) {
     cairo_line_to(cr, w, h);
     cairo_line_to(cr, 0, h);
     cairo_close_path(cr);
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, meadowTop, 0, h);
-    cairo_pattern_add_color_stop_rgb(g, 0, 0.83, 0.94, 0.82);
-    cairo_pattern_add_color_stop_rgb(g, 1, 0.72, 0.89, 0.72);
-    cairo_set_source(cr, g);
-    cairo_fill(cr);
-    cairo_pattern_destroy(g);
+    fillVertical(cr, meadowTop, h, {{0, {0.83, 0.94, 0.82}}, {1, {0.72, 0.89, 0.72}}});
     Rng rng(29);
     for (int i = 0; i < 70; ++i) {
         const double fx = rng.range(0, w), fy = rng.range(meadowTop + 24, h - 8);
@@ -223,13 +218,7 @@ void statusPlate(cairo_t* cr, int w, int h) {
 
 // The gauge's pink, lighter along the top; the caps and the stretched middle share it so they join.
 void fillGaugePink(cairo_t* cr, int h) {
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, h);
-    cairo_pattern_add_color_stop_rgb(g, 0, 1.0, 0.72, 0.8);
-    cairo_pattern_add_color_stop_rgb(g, 0.3, 1.0, 0.85, 0.9);
-    cairo_pattern_add_color_stop_rgb(g, 1, 0.93, 0.42, 0.58);
-    cairo_set_source(cr, g);
-    cairo_fill(cr);
-    cairo_pattern_destroy(g);
+    fillVertical(cr, 0, h, {{0, {1.0, 0.72, 0.8}}, {0.3, {1.0, 0.85, 0.9}}, {1, {0.93, 0.42, 0.58}}});
 }
 
 // A half disc that rounds off one end of the gauge: the left cap bulges left, the right one right.

@@ -174,12 +174,7 @@ void rewardRow(cairo_t* cr, int w, int h) {
     setColor(cr, hex(0xfffaf2));
     cairo_paint(cr);
     roundedRect(cr, 3, 3, w - 6, h - 6, 22);
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, h);
-    cairo_pattern_add_color_stop_rgb(g, 0, 1.0, 0.96, 0.97);
-    cairo_pattern_add_color_stop_rgb(g, 1, 1.0, 0.89, 0.92);
-    cairo_set_source(cr, g);
-    cairo_fill_preserve(cr);
-    cairo_pattern_destroy(g);
+    fillVertical(cr, 0, h, {{0, {1.0, 0.96, 0.97}}, {1, {1.0, 0.89, 0.92}}}, true);
     setColor(cr, hex(0xf4b6c8));
     cairo_set_line_width(cr, 4);
     cairo_stroke(cr);
@@ -305,13 +300,7 @@ void adFrame(cairo_t* cr, int w, int h) {
     cairo_paint(cr);
     const double viewTop = h / 2.0 + 75 - 250, viewLeft = w / 2.0 - 300;
     roundedRect(cr, 2, 2, w - 4, h - 4, 30);
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, h);
-    cairo_pattern_add_color_stop_rgb(g, 0, 1.0, 0.8, 0.86);
-    cairo_pattern_add_color_stop_rgb(g, 0.3, 1.0, 0.9, 0.9);
-    cairo_pattern_add_color_stop_rgb(g, 1, 1.0, 0.91, 0.84);
-    cairo_set_source(cr, g);
-    cairo_fill_preserve(cr);
-    cairo_pattern_destroy(g);
+    fillVertical(cr, 0, h, {{0, {1.0, 0.8, 0.86}}, {0.3, {1.0, 0.9, 0.9}}, {1, {1.0, 0.91, 0.84}}}, true);
     setColor(cr, pal::white);
     cairo_set_line_width(cr, 5);
     cairo_stroke(cr);

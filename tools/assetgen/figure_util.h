@@ -34,12 +34,7 @@ inline void fillStroke(cairo_t* cr, Rgb fill, Rgb line, double w) {
 }
 
 inline void fillGradient(cairo_t* cr, double y0, double y1, Rgb top, Rgb bottom) {
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, y0, 0, y1);
-    cairo_pattern_add_color_stop_rgba(g, 0, top.r, top.g, top.b, top.a);
-    cairo_pattern_add_color_stop_rgba(g, 1, bottom.r, bottom.g, bottom.b, bottom.a);
-    cairo_set_source(cr, g);
-    cairo_fill_preserve(cr);
-    cairo_pattern_destroy(g);
+    fillVertical(cr, y0, y1, {{0, top}, {1, bottom}}, true);
 }
 
 // Soft round blush or shade, without an edge.

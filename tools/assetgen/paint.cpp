@@ -435,6 +435,17 @@ void button(cairo_t* cr, double x, double y, double w, double h, const std::stri
     }
 }
 
+void fillVertical(cairo_t* cr, double y0, double y1, std::initializer_list<Stop> stops, bool keep) {
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, y0, 0, y1);
+    for (const Stop& s : stops) cairo_pattern_add_color_stop_rgba(g, s.at, s.c.r, s.c.g, s.c.b, s.c.a);
+    cairo_set_source(cr, g);
+    if (keep)
+        cairo_fill_preserve(cr);
+    else
+        cairo_fill(cr);
+    cairo_pattern_destroy(g);
+}
+
 void verticalGradient(cairo_t* cr, double x, double y, double w, double h, Rgb top, Rgb bottom) {
     cairo_pattern_t* g = cairo_pattern_create_linear(0, y, 0, y + h);
     cairo_pattern_add_color_stop_rgba(g, 0, top.r, top.g, top.b, top.a);

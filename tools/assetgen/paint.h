@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 namespace assetgen {
@@ -91,6 +92,13 @@ struct ButtonStyle {
 };
 void button(cairo_t* cr, double x, double y, double w, double h, const std::string& label, const ButtonStyle& st);
 
+// Fills the current path with a vertical gradient through the stops (0 at y0, 1 at y1); `keep` keeps the
+// path for an outline that follows.
+struct Stop {
+    double at;
+    Rgb c;
+};
+void fillVertical(cairo_t* cr, double y0, double y1, std::initializer_list<Stop> stops, bool keep = false);
 // Vertical gradient over a rectangle.
 void verticalGradient(cairo_t* cr, double x, double y, double w, double h, Rgb top, Rgb bottom);
 // A cream paper panel with a dotted border, used under texts.

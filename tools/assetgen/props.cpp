@@ -5,6 +5,7 @@
 
 #include "figure_util.h"
 #include "paint.h"
+#include "scene.h"
 
 namespace assetgen::figure {
 namespace {
@@ -324,39 +325,6 @@ void drawBee(cairo_t* cr, double x, double y, double s, double angleDeg) {
     cairo_restore(cr);
 }
 
-// The butterfly 小粉: pink wings with the little round dot the story tells of.
-void drawPinkButterfly(cairo_t* cr, double x, double y, double s, double angleDeg) {
-    cairo_save(cr);
-    cairo_translate(cr, x, y);
-    cairo_rotate(cr, angleDeg * M_PI / 180);
-    for (int sgn = -1; sgn <= 1; sgn += 2) {
-        cairo_new_path(cr);
-        cairo_move_to(cr, 0, 0);
-        cairo_curve_to(cr, sgn * s * 0.4, -s * 1.0, sgn * s * 1.15, -s * 0.85, sgn * s * 0.95, -s * 0.2);
-        cairo_curve_to(cr, sgn * s * 0.9, 0, sgn * s * 0.5, s * 0.05, 0, 0);
-        cairo_curve_to(cr, sgn * s * 0.6, s * 0.1, sgn * s * 0.8, s * 0.6, sgn * s * 0.4, s * 0.65);
-        cairo_curve_to(cr, sgn * s * 0.2, s * 0.65, sgn * s * 0.05, s * 0.3, 0, 0);
-        cairo_close_path(cr);
-        cairo_pattern_t* g = cairo_pattern_create_radial(0, 0, s * 0.1, 0, 0, s * 1.1);
-        cairo_pattern_add_color_stop_rgb(g, 0, 1.0, 0.93, 0.96);
-        cairo_pattern_add_color_stop_rgb(g, 1, 0.97, 0.55, 0.72);
-        cairo_set_source(cr, g);
-        cairo_fill_preserve(cr);
-        cairo_pattern_destroy(g);
-        setColor(cr, hex(0xc9587f));
-        cairo_set_line_width(cr, s * 0.06);
-        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-        cairo_stroke(cr);
-        cairo_arc(cr, sgn * s * 0.62, -s * 0.5, s * 0.12, 0, 2 * M_PI);
-        setColor(cr, pal::white);
-        cairo_fill(cr);
-    }
-    ellipsePath(cr, 0, 0, s * 0.07, s * 0.35);
-    setColor(cr, hex(0x7a4a5a));
-    cairo_fill(cr);
-    cairo_restore(cr);
-}
-
 void drawHeldBehind(cairo_t* cr, Held held, const Hands& h) {
     if (held == Held::basketAndBunch) basket(cr, h);
 }
@@ -379,7 +347,7 @@ void drawHeldOver(cairo_t* cr, Held held, const Hands& h) {
         case Held::butterfly: {
             const P tip{h.right.x + std::cos(h.rightAngle) * h.size * 1.05,
                         h.right.y + std::sin(h.rightAngle) * h.size * 1.05};
-            drawPinkButterfly(cr, tip.x + 0.02, tip.y - 0.12, 0.24, 12);
+            butterfly(cr, tip.x + 0.02, tip.y - 0.12, 0.24, 12);
             break;
         }
         case Held::umbrella: umbrellaCanopy(cr, h); break;

@@ -21,8 +21,7 @@ void drawHeldFront(cairo_t* cr, Held held, const Hands& h);
 // What sits above everything: the umbrella's canopy, the butterfly on her finger, the lantern's light.
 void drawHeldOver(cairo_t* cr, Held held, const Hands& h);
 
-// The bee 嗡嗡 and the butterfly 小粉, her two friends in the story.
+// The bee 嗡嗡, her friend in the story (the butterfly 小粉 is the garden's butterfly of scene.h).
 void drawBee(cairo_t* cr, double x, double y, double s, double angleDeg);
-void drawPinkButterfly(cairo_t* cr, double x, double y, double s, double angleDeg);
 
 }  // namespace assetgen::figure

@@ -92,25 +92,34 @@ void fullMoon(cairo_t* cr, double mx, double my, double r) {
     }
 }
 
-void butterfly(cairo_t* cr, double cx, double cy, double s, double angleDeg) {
+void butterfly(cairo_t* cr, double x, double y, double s, double angleDeg) {
     cairo_save(cr);
-    cairo_translate(cr, cx, cy);
+    cairo_translate(cr, x, y);
     cairo_rotate(cr, angleDeg * M_PI / 180);
     for (int sgn = -1; sgn <= 1; sgn += 2) {
-        ellipsePath(cr, sgn * s * 0.45, -s * 0.25, s * 0.45, s * 0.35);
-        setColor(cr, hex(0xffc2dc, 0.95));
+        cairo_new_path(cr);
+        cairo_move_to(cr, 0, 0);
+        cairo_curve_to(cr, sgn * s * 0.4, -s * 1.0, sgn * s * 1.15, -s * 0.85, sgn * s * 0.95, -s * 0.2);
+        cairo_curve_to(cr, sgn * s * 0.9, 0, sgn * s * 0.5, s * 0.05, 0, 0);
+        cairo_curve_to(cr, sgn * s * 0.6, s * 0.1, sgn * s * 0.8, s * 0.6, sgn * s * 0.4, s * 0.65);
+        cairo_curve_to(cr, sgn * s * 0.2, s * 0.65, sgn * s * 0.05, s * 0.3, 0, 0);
+        cairo_close_path(cr);
+        cairo_pattern_t* g = cairo_pattern_create_radial(0, 0, s * 0.1, 0, 0, s * 1.1);
+        cairo_pattern_add_color_stop_rgb(g, 0, 1.0, 0.93, 0.96);
+        cairo_pattern_add_color_stop_rgb(g, 1, 0.97, 0.55, 0.72);
+        cairo_set_source(cr, g);
         cairo_fill_preserve(cr);
-        setColor(cr, hex(0xd9709a));
-        cairo_set_line_width(cr, std::max(1.0, s * 0.06));
+        cairo_pattern_destroy(g);
+        setColor(cr, hex(0xc9587f));
+        cairo_set_line_width(cr, s * 0.06);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
         cairo_stroke(cr);
-        ellipsePath(cr, sgn * s * 0.35, s * 0.25, s * 0.3, s * 0.25);
-        setColor(cr, hex(0xffe39a, 0.95));
-        cairo_fill_preserve(cr);
-        setColor(cr, hex(0xd9709a));
-        cairo_stroke(cr);
+        cairo_arc(cr, sgn * s * 0.62, -s * 0.5, s * 0.12, 0, 2 * M_PI);
+        setColor(cr, pal::white);
+        cairo_fill(cr);
     }
-    ellipsePath(cr, 0, 0, s * 0.08, s * 0.4);
-    setColor(cr, hex(0x7a5060));
+    ellipsePath(cr, 0, 0, s * 0.07, s * 0.35);
+    setColor(cr, hex(0x7a4a5a));
     cairo_fill(cr);
     cairo_restore(cr);
 }
@@ -140,17 +149,9 @@ Theme themeOf(int phase) {
 
 // The sky: the two colours of the theme with a lighter band towards the horizon.
 void skyGradient(cairo_t* cr, double x, double y, double w, double h, Rgb top, Rgb bottom) {
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, y, 0, y + h);
-    const Rgb midC = mix(top, bottom, 0.55);
-    const Rgb horizon = mix(bottom, pal::white, 0.35);
-    cairo_pattern_add_color_stop_rgb(g, 0, top.r, top.g, top.b);
-    cairo_pattern_add_color_stop_rgb(g, 0.5, midC.r, midC.g, midC.b);
-    cairo_pattern_add_color_stop_rgb(g, 0.85, bottom.r, bottom.g, bottom.b);
-    cairo_pattern_add_color_stop_rgb(g, 1, horizon.r, horizon.g, horizon.b);
-    cairo_set_source(cr, g);
     cairo_rectangle(cr, x, y, w, h + 2);
-    cairo_fill(cr);
-    cairo_pattern_destroy(g);
+    fillVertical(cr, y, y + h,
+                 {{0, top}, {0.5, mix(top, bottom, 0.55)}, {0.85, bottom}, {1, mix(bottom, pal::white, 0.35)}});
 }
 
 void hill(cairo_t* cr, double x, double w, double baseY, double height, double phaseShift, Rgb c, double bottom) {

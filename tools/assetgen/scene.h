@@ -22,6 +22,7 @@ void cloudTinted(cairo_t* cr, double cx, double cy, double s, double alpha, Rgb 
 // The moon: a lit crescent (nothing drawn over its dark side) and the full moon of the last night.
 void crescentMoon(cairo_t* cr, double mx, double my, double r);
 void fullMoon(cairo_t* cr, double mx, double my, double r);
+// The garden's butterflies, 小粉 among them: pink wings with the little round dot the story tells of.
 void butterfly(cairo_t* cr, double cx, double cy, double s, double angleDeg);
 
 }  // namespace assetgen
