@@ -137,13 +137,9 @@ void shareBanner(cairo_t* cr, int w, int h, int phase) {
     // her head stays inside the picture, the umbrella's canopy and the wreath included
     const double height = phase == 7 ? h * 0.6 : h * (0.5 + 0.4 * heroineStature(phase));
     drawHeroine(cr, phase, w * 0.76, h * 0.96, phase == 1 ? h * 0.7 : height);
-    cairo_pattern_t* veil = cairo_pattern_create_linear(0, 0, w * 0.62, 0);
-    cairo_pattern_add_color_stop_rgba(veil, 0, 1, 1, 1, 0.6);
-    cairo_pattern_add_color_stop_rgba(veil, 0.55, 1, 1, 1, 0.45);
-    cairo_pattern_add_color_stop_rgba(veil, 1, 1, 1, 1, 0);
-    cairo_set_source(cr, veil);
-    cairo_paint(cr);
-    cairo_pattern_destroy(veil);
+    cairo_rectangle(cr, 0, 0, w, h);
+    fillLinear(cr, 0, 0, w * 0.62, 0,
+               {{0, withAlpha(pal::white, 0.6)}, {0.55, withAlpha(pal::white, 0.45)}, {1, withAlpha(pal::white, 0)}});
     glow(cr, w * 0.3, h * 0.45, w * 0.3, hex(0xffffff, 0.55));
     drawLogo(cr, w * 0.3, h * 0.36, 0.5);
     TextStyle st;

@@ -181,12 +181,7 @@ void shopButton(cairo_t* cr, int w, int h) {
     roundedRect(cr, 10, 69, w - 20, 26, 13);
     setColor(cr, hex(0xc07a20));
     cairo_fill(cr);
-    roundedRect(cr, 10, 66, w - 20, 26, 13);
-    setColor(cr, hex(0xff8fab));
-    cairo_fill_preserve(cr);
-    setColor(cr, pal::white);
-    cairo_set_line_width(cr, 2.5);
-    cairo_stroke(cr);
+    rimmedPlate(cr, 10, 66, w - 20, 26, 13, hex(0xff8fab), 2.5);
     text(cr, "商店", w / 2.0, 79, outlined(19, hex(0xc0406a)));
 }
 

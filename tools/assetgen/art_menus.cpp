@@ -65,12 +65,7 @@ void titlePlate(cairo_t* cr, int w, int h) {
         setColor(cr, hex(0xe98aa6));
         cairo_fill(cr);
     }
-    roundedRect(cr, 18, 2, w - 36, h - 10, 12);
-    setColor(cr, hex(0xff9fb8));
-    cairo_fill_preserve(cr);
-    setColor(cr, pal::white);
-    cairo_set_line_width(cr, 3);
-    cairo_stroke(cr);
+    rimmedPlate(cr, 18, 2, w - 36, h - 10, 12, hex(0xff9fb8), 3);
 }
 
 void lockedTitle(cairo_t* cr, int w, int h) {
@@ -108,12 +103,7 @@ void albumFooter(cairo_t* cr, int w, int h) {
 // Card 560 x 720. The back area is 150 x 80, centred 110 in from the right and 90 up from the bottom.
 void shopCard(cairo_t* cr, int w, int h) {
     paperPanel(cr, 6, 40, w - 12, h - 46, 36);
-    roundedRect(cr, w / 2.0 - 150, 8, 300, 70, 35);
-    setColor(cr, hex(0xffc46b));
-    cairo_fill_preserve(cr);
-    setColor(cr, pal::white);
-    cairo_set_line_width(cr, 5);
-    cairo_stroke(cr);
+    rimmedPlate(cr, w / 2.0 - 150, 8, 300, 70, 35, hex(0xffc46b), 5);
     text(cr, "爱心商店", w / 2.0, 43, outlined(34, hex(0xc07a20)));
     fillHeart(cr, w / 2.0, 210, 140, hex(0xff7fa3));
     sparkle(cr, w / 2.0 + 90, 150, 18, hex(0xffe27a));
@@ -196,12 +186,7 @@ void rewardRow(cairo_t* cr, int w, int h) {
     cairo_stroke(cr);
     catFace(cr, 70, 76, 30);
     // a "recommended" tag on the well's corner
-    roundedRect(cr, 8, 8, 58, 24, 12);
-    setColor(cr, hex(0xff7fa3));
-    cairo_fill_preserve(cr);
-    setColor(cr, pal::white);
-    cairo_set_line_width(cr, 2);
-    cairo_stroke(cr);
+    rimmedPlate(cr, 8, 8, 58, 24, 12, hex(0xff7fa3), 2);
     text(cr, "推荐", 37, 20, outlined(15, hex(0xc0406a)));
     // dotted divider after the title's lane (130..290), then the label's button: the label (bold 38) is
     // centred 100 in from the row's right end, and an offer such as "回复之心×1" needs some 220 of it
@@ -328,12 +313,7 @@ void adFrame(cairo_t* cr, int w, int h) {
         setColor(cr, hex(0xe9799a));
         cairo_fill(cr);
     }
-    roundedRect(cr, w / 2.0 - 210, 42, 420, 72, 20);
-    setColor(cr, hex(0xff9fb8));
-    cairo_fill_preserve(cr);
-    setColor(cr, pal::white);
-    cairo_set_line_width(cr, 4);
-    cairo_stroke(cr);
+    rimmedPlate(cr, w / 2.0 - 210, 42, 420, 72, 20, hex(0xff9fb8), 4);
     text(cr, "推荐给你", w / 2.0, 78, outlined(40, hex(0xc0406a)));
     fillHeart(cr, w / 2.0 - 150, 78, 32, hex(0xfff0a0));
     fillHeart(cr, w / 2.0 + 150, 78, 32, hex(0xfff0a0));

@@ -35,12 +35,7 @@ void chapterBackground(cairo_t* cr, int w, int h, int phase) {
     drawHeroine(cr, phase, w * 0.5, 522, phase == 1 ? 320 : height);
     paperPanel(cr, 40, 530, w - 80, 600, 30);
     TextStyle st = outlined(30, hex(0xe0608a));
-    roundedRect(cr, w / 2.0 - 90, 504, 180, 52, 26);
-    setColor(cr, hex(0xff9fb8));
-    cairo_fill_preserve(cr);
-    setColor(cr, pal::white);
-    cairo_set_line_width(cr, 4);
-    cairo_stroke(cr);
+    rimmedPlate(cr, w / 2.0 - 90, 504, 180, 52, 26, hex(0xff9fb8), 4);
     text(cr, chapterLabel(phase), w / 2.0, 530, st);
 }
 
@@ -63,12 +58,7 @@ void nextButton(cairo_t* cr, int w, int h) {
 // Story popup: 520 x 560, a title ribbon, the text box from 120 below the top, buttons at the bottom.
 void popup(cairo_t* cr, int w, int h) {
     paperPanel(cr, 6, 30, w - 12, h - 40, 34);
-    roundedRect(cr, w / 2.0 - 140, 6, 280, 64, 32);
-    setColor(cr, hex(0xff9fb8));
-    cairo_fill_preserve(cr);
-    setColor(cr, pal::white);
-    cairo_set_line_width(cr, 5);
-    cairo_stroke(cr);
+    rimmedPlate(cr, w / 2.0 - 140, 6, 280, 64, 32, hex(0xff9fb8), 5);
     text(cr, "小故事", w / 2.0, 38, outlined(32, hex(0xc0406a)));
     flower(cr, 1, w / 2.0 - 160, 40, 22, 0);
     flower(cr, 6, w / 2.0 + 160, 40, 20, 0);

@@ -90,14 +90,11 @@ void legsAndShoes(cairo_t* cr, const Figure& f, const Body& b) {
 
 // Light from the upper left: the cloth darkens towards its right side (the path is kept for the outline).
 void sideShade(cairo_t* cr, double halfWidth) {
-    cairo_pattern_t* g = cairo_pattern_create_linear(-halfWidth, 0, halfWidth, 0);
-    cairo_pattern_add_color_stop_rgba(g, 0, 1, 1, 1, 0.18);
-    cairo_pattern_add_color_stop_rgba(g, 0.45, 1, 1, 1, 0);
-    cairo_pattern_add_color_stop_rgba(g, 0.7, 0.42, 0.25, 0.31, 0);
-    cairo_pattern_add_color_stop_rgba(g, 1, 0.42, 0.25, 0.31, 0.16);
-    cairo_set_source(cr, g);
-    cairo_fill_preserve(cr);
-    cairo_pattern_destroy(g);
+    const Rgb shade{0.42, 0.25, 0.31};
+    fillLinear(cr, -halfWidth, 0, halfWidth, 0,
+               {{0, withAlpha(pal::white, 0.18)}, {0.45, withAlpha(pal::white, 0)}, {0.7, withAlpha(shade, 0)},
+                {1, withAlpha(shade, 0.16)}},
+               true);
 }
 
 double hemHalfWidth(const Body& b, double hemY) { return b.hip + 0.12 + (hemY - b.waistY) * 0.17; }

@@ -435,8 +435,9 @@ void button(cairo_t* cr, double x, double y, double w, double h, const std::stri
     }
 }
 
-void fillVertical(cairo_t* cr, double y0, double y1, std::initializer_list<Stop> stops, bool keep) {
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, y0, 0, y1);
+void fillLinear(cairo_t* cr, double x0, double y0, double x1, double y1, std::initializer_list<Stop> stops,
+                bool keep) {
+    cairo_pattern_t* g = cairo_pattern_create_linear(x0, y0, x1, y1);
     for (const Stop& s : stops) cairo_pattern_add_color_stop_rgba(g, s.at, s.c.r, s.c.g, s.c.b, s.c.a);
     cairo_set_source(cr, g);
     if (keep)
@@ -444,6 +445,19 @@ void fillVertical(cairo_t* cr, double y0, double y1, std::initializer_list<Stop>
     else
         cairo_fill(cr);
     cairo_pattern_destroy(g);
+}
+
+void fillVertical(cairo_t* cr, double y0, double y1, std::initializer_list<Stop> stops, bool keep) {
+    fillLinear(cr, 0, y0, 0, y1, stops, keep);
+}
+
+void rimmedPlate(cairo_t* cr, double x, double y, double w, double h, double r, Rgb face, double rim) {
+    roundedRect(cr, x, y, w, h, r);
+    setColor(cr, face);
+    cairo_fill_preserve(cr);
+    setColor(cr, pal::white);
+    cairo_set_line_width(cr, rim);
+    cairo_stroke(cr);
 }
 
 void verticalGradient(cairo_t* cr, double x, double y, double w, double h, Rgb top, Rgb bottom) {

@@ -99,6 +99,11 @@ struct Stop {
     Rgb c;
 };
 void fillVertical(cairo_t* cr, double y0, double y1, std::initializer_list<Stop> stops, bool keep = false);
+// The same along any line, from (x0, y0) to (x1, y1).
+void fillLinear(cairo_t* cr, double x0, double y0, double x1, double y1, std::initializer_list<Stop> stops,
+                bool keep = false);
+// A rounded plate of one colour with a white rim, as under every title and label.
+void rimmedPlate(cairo_t* cr, double x, double y, double w, double h, double r, Rgb face, double rim);
 // Vertical gradient over a rectangle.
 void verticalGradient(cairo_t* cr, double x, double y, double w, double h, Rgb top, Rgb bottom);
 // A cream paper panel with a dotted border, used under texts.
