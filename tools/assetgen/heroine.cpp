@@ -98,121 +98,78 @@ void babyInBud(cairo_t* cr, double cx, double footY, double height) {
     sparkle(cr, cx + s * 0.05, by - s * 0.45, s * 0.03, hex(0xfff4b0));
 }
 
-// What each phase's figure looks like and does. Hand targets are in head units from the feet.
+// What each phase's figure looks like and does, phases 2 to 11. Hand targets are wrists in head units
+// from the point between her feet (y up is negative).
+struct Pose {
+    Mood mood;
+    HairStyle hair;
+    double tilt, lookUp, lookDown;
+    Outfit outfit;
+    P handL, handR;
+    Grip gripL, gripR;
+    Held held;
+    bool boots;
+};
+
+const Pose kPoses[] = {
+    // 2: first word, "花！": a toddler holding up a daisy with both hands
+    {Mood::joy, HairStyle::bob, -0.08, 0, 0,
+     {hex(0xffc9d6), hex(0xffffff), Sleeve::puff, 0.55, Extra::none},
+     {-0.08, -1.62}, {0.08, -1.62}, Grip::fist, Grip::fist, Held::daisy, false},
+    // 3: butterfly friend: 小粉 on her raised fingertip
+    {Mood::joy, HairStyle::pigtails, 0.1, 0.6, 0,
+     {hex(0xbfe8d4), hex(0xffffff), Sleeve::puff, 0.55, Extra::none},
+     {-0.55, -1.65}, {0.62, -3.55}, Grip::open, Grip::point, Held::butterfly, false},
+    // 4: little gardener watering her secret seedling
+    {Mood::smile, HairStyle::lowTails, 0.08, 0, 0.5,
+     {hex(0xfff0a6), hex(0xffb8c8), Sleeve::puff, 0.5, Extra::apron},
+     {0.3, -1.9}, {0.6, -2.05}, Grip::fist, Grip::fist, Held::wateringCan, false},
+    // 5: the letters in the wind: she reads "亲爱的小蕾" with wide eyes
+    {Mood::wonder, HairStyle::shoulder, 0, 0, 0.7,
+     {hex(0xd7c6f0), hex(0xffffff), Sleeve::puff, 0.5, Extra::none},
+     {-0.28, -2.65}, {0.28, -2.65}, Grip::pinch, Grip::pinch, Held::letter, false},
+    // 6: summer basket: a basket of flowers on her arm, a bunch held out to the old lady
+    {Mood::grin, HairStyle::longSunhat, 0, 0, 0,
+     {hex(0xffd2b8), hex(0xfff7e0), Sleeve::puff, 0.55, Extra::none},
+     {-0.55, -2.75}, {0.85, -2.9}, Grip::fist, Grip::fist, Held::basketAndBunch, false},
+    // 7: the storm: sheltering under her umbrella, worried for the old cherry tree
+    {Mood::worried, HairStyle::long_, 0, 0.35, 0,
+     {hex(0xffe97a), hex(0xffffff), Sleeve::long_, 0.45, Extra::raincoat},
+     {0.36, -3.1}, {0.43, -3.6}, Grip::fist, Grip::fist, Held::umbrella, true},
+    // 8: fallen leaves: the bee asleep in the little scarf in her cupped hands
+    {Mood::shy, HairStyle::long_, -0.1, 0, 0.8,
+     {hex(0xf2a8b8), hex(0xfff0e0), Sleeve::long_, 0.55, Extra::scarf},
+     {-0.14, -3.3}, {0.14, -3.3}, Grip::cup, Grip::cup, Held::sleepingBee, false},
+    // 9: the snow night: carrying the lantern to the stone
+    {Mood::thoughtful, HairStyle::longBeret, -0.06, 0, 0.3,
+     {hex(0xf4f0ff), hex(0xc9b6ef), Sleeve::long_, 0.55, Extra::coat},
+     {-0.08, -4.15}, {0.9, -2.95}, Grip::open, Grip::fist, Held::lantern, true},
+    // 10: the spring wreath: she holds out the wreath she wove for you
+    {Mood::tender, HairStyle::longWreath, 0.07, 0, 0,
+     {hex(0xc4ebd2), hex(0xffd1dc), Sleeve::puff, 0.62, Extra::none},
+     {-0.45, -3.95}, {0.45, -3.95}, Grip::fist, Grip::fist, Held::wreath, false},
+    // 11: the moon flower opens: thankful, hands folded, she chooses to stay
+    {Mood::serene, HairStyle::flowing, 0, 0, 0,
+     {hex(0xf7f1ff), hex(0xcbb4f2), Sleeve::flare, 0.95, Extra::gown},
+     {-0.05, -4.4}, {0.05, -4.4}, Grip::folded, Grip::folded, Held::none, false},
+};
+
 Figure figureOf(int phase) {
+    const Pose& p = kPoses[std::clamp(phase, 2, kPhases) - 2];
     Figure f;
     f.age = phase;
-    switch (phase) {
-        case 2:  // first word, "花！": a toddler holding up a daisy with both hands
-            f.head.mood = Mood::joy;
-            f.head.hair = HairStyle::bob;
-            f.outfit = {hex(0xffc9d6), hex(0xffffff), Sleeve::puff, 0.55, Extra::none};
-            f.handL = {-0.08, -1.62};
-            f.handR = {0.08, -1.62};
-            f.gripL = f.gripR = Grip::fist;
-            f.held = Held::daisy;
-            f.head.tilt = -0.08;
-            break;
-        case 3:  // butterfly friend: 小粉 on her raised fingertip
-            f.head.mood = Mood::joy;
-            f.head.hair = HairStyle::pigtails;
-            f.head.lookUp = 0.6;
-            f.outfit = {hex(0xbfe8d4), hex(0xffffff), Sleeve::puff, 0.55, Extra::none};
-            f.handR = {0.62, -3.55};
-            f.gripR = Grip::point;
-            f.handL = {-0.55, -1.65};
-            f.gripL = Grip::open;
-            f.held = Held::butterfly;
-            f.head.tilt = 0.1;
-            break;
-        case 4:  // little gardener watering her secret seedling
-            f.head.mood = Mood::smile;
-            f.head.hair = HairStyle::lowTails;
-            f.head.lookDown = 0.5;
-            f.outfit = {hex(0xfff0a6), hex(0xffb8c8), Sleeve::puff, 0.5, Extra::apron};
-            f.handR = {0.6, -2.05};
-            f.gripR = Grip::fist;
-            f.handL = {0.3, -1.9};
-            f.gripL = Grip::fist;
-            f.held = Held::wateringCan;
-            f.head.tilt = 0.08;
-            break;
-        case 5:  // the letters in the wind: she reads "亲爱的小蕾" with wide eyes
-            f.head.mood = Mood::wonder;
-            f.head.hair = HairStyle::shoulder;
-            f.head.lookDown = 0.7;
-            f.outfit = {hex(0xd7c6f0), hex(0xffffff), Sleeve::puff, 0.5, Extra::none};
-            f.handL = {-0.28, -2.65};
-            f.handR = {0.28, -2.65};
-            f.gripL = f.gripR = Grip::pinch;
-            f.held = Held::letter;
-            break;
-        case 6:  // summer basket: a basket of flowers on her arm, a bunch held out to the old lady
-            f.head.mood = Mood::grin;
-            f.head.hair = HairStyle::longSunhat;
-            f.outfit = {hex(0xffd2b8), hex(0xfff7e0), Sleeve::puff, 0.55, Extra::none};
-            f.handL = {-0.55, -2.75};
-            f.gripL = Grip::fist;
-            f.handR = {0.85, -2.9};
-            f.gripR = Grip::fist;
-            f.held = Held::basketAndBunch;
-            break;
-        case 7:  // the storm: sheltering under her umbrella, worried for the old cherry tree
-            f.head.mood = Mood::worried;
-            f.head.hair = HairStyle::long_;
-            f.head.lookUp = 0.35;
-            f.outfit = {hex(0xffe97a), hex(0xffffff), Sleeve::long_, 0.45, Extra::raincoat};
-            f.handR = {0.43, -3.6};
-            f.gripR = Grip::fist;
-            f.handL = {0.36, -3.1};
-            f.gripL = Grip::fist;
-            f.held = Held::umbrella;
-            f.boots = true;
-            break;
-        case 8:  // fallen leaves: the bee asleep in the little scarf in her cupped hands
-            f.head.mood = Mood::shy;
-            f.head.hair = HairStyle::long_;
-            f.head.lookDown = 0.8;
-            f.outfit = {hex(0xf2a8b8), hex(0xfff0e0), Sleeve::long_, 0.55, Extra::scarf};
-            f.handL = {-0.14, -3.3};
-            f.handR = {0.14, -3.3};
-            f.gripL = f.gripR = Grip::cup;
-            f.held = Held::sleepingBee;
-            f.head.tilt = -0.1;
-            break;
-        case 9:  // the snow night: carrying the lantern to the stone
-            f.head.mood = Mood::thoughtful;
-            f.head.hair = HairStyle::longBeret;
-            f.head.lookDown = 0.3;
-            f.outfit = {hex(0xf4f0ff), hex(0xc9b6ef), Sleeve::long_, 0.55, Extra::coat};
-            f.handR = {0.9, -2.95};
-            f.gripR = Grip::fist;
-            f.handL = {-0.08, -4.15};
-            f.gripL = Grip::open;
-            f.held = Held::lantern;
-            f.boots = true;
-            f.head.tilt = -0.06;
-            break;
-        case 10:  // the spring wreath: she holds out the wreath she wove for you
-            f.head.mood = Mood::tender;
-            f.head.hair = HairStyle::longWreath;
-            f.outfit = {hex(0xc4ebd2), hex(0xffd1dc), Sleeve::puff, 0.62, Extra::none};
-            f.handL = {-0.45, -3.95};
-            f.handR = {0.45, -3.95};
-            f.gripL = f.gripR = Grip::fist;
-            f.held = Held::wreath;
-            f.head.tilt = 0.07;
-            break;
-        default:  // the moon flower opens: thankful, hands folded, she chooses to stay
-            f.head.mood = Mood::serene;
-            f.head.hair = HairStyle::flowing;
-            f.outfit = {hex(0xf7f1ff), hex(0xcbb4f2), Sleeve::flare, 0.95, Extra::gown};
-            f.handL = {-0.05, -4.4};
-            f.handR = {0.05, -4.4};
-            f.gripL = f.gripR = Grip::folded;
-            f.held = Held::none;
-            break;
-    }
+    f.head.mood = p.mood;
+    f.head.hair = p.hair;
+    f.head.tilt = p.tilt;
+    f.head.lookUp = p.lookUp;
+    f.head.lookDown = p.lookDown;
+    f.outfit = p.outfit;
+    f.handL = p.handL;
+    f.handR = p.handR;
+    f.gripL = p.gripL;
+    f.gripR = p.gripR;
+    f.held = p.held;
+    f.boots = p.boots;
     return f;
 }
 

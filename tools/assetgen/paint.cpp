@@ -256,14 +256,7 @@ void flower(cairo_t* cr, int kind, double cx, double cy, double r, double rotati
             cairo_line_to(cr, 0, -r * 0.75);
             cairo_line_to(cr, -r * 0.4, -r * 0.15);
             cairo_close_path(cr);
-            {
-                cairo_pattern_t* g = cairo_pattern_create_linear(0, -r, 0, r);
-                cairo_pattern_add_color_stop_rgb(g, 0, 1.0, 0.78, 0.72);
-                cairo_pattern_add_color_stop_rgb(g, 1, 0.95, 0.45, 0.45);
-                cairo_set_source(cr, g);
-                cairo_fill_preserve(cr);
-                cairo_pattern_destroy(g);
-            }
+            fillVertical(cr, -r, r, {{0, {1.0, 0.78, 0.72}}, {1, {0.95, 0.45, 0.45}}}, true);
             outline(cr, hex(0xc9545e), lw);
             cairo_move_to(cr, 0, -r * 0.6);
             cairo_curve_to(cr, -r * 0.25, 0, -r * 0.2, r * 0.5, 0, r * 0.85);
