@@ -72,7 +72,7 @@ void keepMoving(const std::shared_ptr<BenchObject>& o, int i) {
     float tx = static_cast<float>((i * 97) % 600), ty = static_cast<float>(600 + (i * 53) % 500);
     eng::transitions().to(o, eng::TransitionParams{{{eng::Prop::X, tx}, {eng::Prop::Y, ty}, {eng::Prop::Rotation, 360}},
                                                    400 + 10 * i, 0, eng::Easing::OutBack, "bench", {},
-                                                   [o, i] { keepMoving(o, i + 1); }});
+                                                   [o, i] { keepMoving(o, i + 1); }, {}});
 }
 
 double percentile(const std::vector<double>& v, double p) {

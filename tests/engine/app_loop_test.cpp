@@ -1,7 +1,10 @@
 #include <string>
 #include <vector>
 
+#include "eng/http.h"
+#include "eng/physics.h"
 #include "engine_fixture.h"
+#include "loopback_server.h"
 
 namespace {
 
@@ -32,13 +35,35 @@ TEST_F(AppLoopTest, StepsRunInTheFixedOrderEveryFrame) {
     });
     eng::timers().performWithDelay(0, [&](const eng::TimerEvent&) { order.push_back("timer"); });
     eng::transitions().to(r, eng::TransitionParams{{{eng::Prop::X, 1}}, 0, 0, eng::Easing::Linear, "", {},
-                                                   [&] { order.push_back("transition"); }});
-    eng::app().addStepHook(eng::FrameStep::Network, [&] { order.push_back("network"); });
-    eng::app().addStepHook(eng::FrameStep::Physics, [&] { order.push_back("physics"); });
-    eng::app().addFrameListener([&](const eng::FrameEvent&) { order.push_back("frame"); });
+                                                   [&] { order.push_back("transition"); }, {}});
+    // Physics and the network show their place through a falling body: per-frame listeners see it
+    // where the last frame left it, a reply's listener sees it already moved by this frame's step.
+    eng::physics().start();
+    eng::physics().setGravity(0, 0);
+    auto falling = rect(100, 0, 10, 10);
+    eng::physics().setLinearVelocity(eng::physics().addBody(falling, {}), {0, 600});
+    float listenerSaw = -1, replySaw = -1, listenerSawInReplyFrame = -1;
+    eng::app().addFrameListener([&](const eng::FrameEvent&) {
+        if (order.size() < 4) order.push_back("frame");
+        listenerSaw = falling->y;
+    });
+    loopback::Server server;
+    eng::HttpRequest request;
+    request.url = server.url("/ping");
+    bool replied = false;
+    eng::http().request(request, [&](const eng::HttpResponse&) {
+        replied = true;
+        replySaw = falling->y;
+        listenerSawInReplyFrame = listenerSaw;
+    });
+
     eng::input().queueTouch(eng::TouchPhase::Began, 5, 5);
     eng::driver().frame();
-    EXPECT_EQ(order, (std::vector<std::string>{"input", "timer", "transition", "frame", "physics", "network"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"input", "timer", "transition", "frame"}));
+    for (int frame = 0; frame < 600 && !replied; ++frame) eng::driver().frame();
+    ASSERT_TRUE(replied);
+    EXPECT_NEAR(replySaw - listenerSawInReplyFrame, 10, 0.5);  // one step of 1/60 s at 600 units/s
+    eng::physics().stop();
 }
 
 TEST_F(AppLoopTest, TimersFireInDueOrderOnTheFramesThatReachThem) {

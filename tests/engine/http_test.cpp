@@ -1,163 +1,30 @@
 // HTTP client against a small programmable server on a loopback port chosen at run time.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <functional>
-#include <map>
-#include <mutex>
 #include <optional>
 #include <thread>
 
 #include "eng/http.h"
 #include "eng/storage.h"
+#include "loopback_server.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct SeenRequest {
-    std::string method, path, body;
-    std::map<std::string, std::string> headers;  // names in lower case
-};
-
-struct StubReply {
-    int status = 200;
-    std::string body;
-    bool never = false;  // keep the connection open and never answer
-};
-
-// One thread per connection; each connection carries one request and is closed after the reply.
-class StubServer {
-public:
-    explicit StubServer(std::function<StubReply(const SeenRequest&)> handler) : handler_(std::move(handler)) {
-        listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listenFd_, 16) != 0)
-            throw std::runtime_error("stub server cannot listen");
-        socklen_t length = sizeof address;
-        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        acceptor_ = std::thread([this] { acceptLoop(); });
-    }
-
-    ~StubServer() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        released_.notify_all();
-        ::shutdown(listenFd_, SHUT_RDWR);
-        ::close(listenFd_);
-        acceptor_.join();
-        for (auto& t : connections_) t.join();
-    }
-
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-
-    std::vector<SeenRequest> seen() {
-        std::lock_guard lock(mutex_);
-        return seen_;
-    }
-
-private:
-    void acceptLoop() {
-        while (true) {
-            int fd = ::accept(listenFd_, nullptr, nullptr);
-            if (fd < 0) return;
-            std::lock_guard lock(mutex_);
-            if (stopping_) {
-                ::close(fd);
-                return;
-            }
-            connections_.emplace_back([this, fd] { serve(fd); });
-        }
-    }
-
-    void serve(int fd) {
-        std::string data;
-        char buffer[4096];
-        size_t headerEnd;
-        while ((headerEnd = data.find("\r\n\r\n")) == std::string::npos) {
-            ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0) return (void)::close(fd);
-            data.append(buffer, static_cast<size_t>(n));
-        }
-        SeenRequest request;
-        std::string head = data.substr(0, headerEnd);
-        size_t lineEnd = head.find("\r\n");
-        std::string first = head.substr(0, lineEnd);
-        request.method = first.substr(0, first.find(' '));
-        request.path = first.substr(first.find(' ') + 1, first.rfind(' ') - first.find(' ') - 1);
-        for (size_t pos = lineEnd + 2; lineEnd != std::string::npos && pos < head.size();) {
-            size_t next = head.find("\r\n", pos);
-            std::string line = head.substr(pos, next == std::string::npos ? std::string::npos : next - pos);
-            if (auto colon = line.find(':'); colon != std::string::npos) {
-                std::string name = line.substr(0, colon);
-                for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-                request.headers[name] = line.substr(line.find_first_not_of(' ', colon + 1));
-            }
-            if (next == std::string::npos) break;
-            pos = next + 2;
-        }
-        size_t wanted = request.headers.count("content-length") ? std::stoul(request.headers["content-length"]) : 0;
-        std::string body = data.substr(headerEnd + 4);
-        while (body.size() < wanted) {
-            ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0) break;
-            body.append(buffer, static_cast<size_t>(n));
-        }
-        request.body = body;
-        StubReply reply = handler_(request);
-        {
-            std::unique_lock lock(mutex_);
-            seen_.push_back(request);
-            if (reply.never) released_.wait(lock, [this] { return stopping_; });
-        }
-        if (!reply.never) {
-            std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " Whatever\r\nContent-Length: " +
-                              std::to_string(reply.body.size()) +
-                              "\r\nX-Stub: yes\r\nConnection: close\r\n\r\n" + reply.body;
-            ::send(fd, out.data(), out.size(), MSG_NOSIGNAL);
-        }
-        ::close(fd);
-    }
-
-    std::function<StubReply(const SeenRequest&)> handler_;
-    int listenFd_ = -1;
-    int port_ = 0;
-    std::thread acceptor_;
-    std::vector<std::thread> connections_;
-    std::mutex mutex_;
-    std::condition_variable released_;
-    bool stopping_ = false;
-    std::vector<SeenRequest> seen_;
-};
-
-// A port nobody listens on: bound once, then released.
-int closedPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
+// The stub's replies carry a header of their own, so a test can see the headers arrive.
+loopback::Reply stub(int status, std::string body) {
+    loopback::Reply reply = loopback::Reply::answer(status, std::move(body));
+    reply.headers.emplace_back("X-Stub", "yes");
+    return reply;
 }
+
+using loopback::closedPort;
 
 class HttpTest : public ::testing::Test {
 protected:
@@ -183,7 +50,7 @@ protected:
 };
 
 TEST_F(HttpTest, PostCarriesMethodHeadersAndBodyAndReplyArrivesOnlyFromPoll) {
-    StubServer server([](const SeenRequest& r) { return StubReply{201, "echo:" + r.body}; });
+    loopback::Server server([](const loopback::Request& r, int) { return stub(201, "echo:" + r.body); });
     const std::string body = std::string("line1\r\nline2\0end", 16);
     std::optional<eng::HttpResponse> got;
     std::thread::id listenerThread;
@@ -218,7 +85,7 @@ TEST_F(HttpTest, PostCarriesMethodHeadersAndBodyAndReplyArrivesOnlyFromPoll) {
     for (auto& [name, value] : got->headers) stubHeader |= name == "X-Stub" && value == "yes";
     EXPECT_TRUE(stubHeader);
 
-    auto seen = server.seen();
+    auto seen = server.requests();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].method, "POST");
     EXPECT_EQ(seen[0].path, "/user/init.php");
@@ -234,8 +101,8 @@ TEST_F(HttpTest, PostCarriesMethodHeadersAndBodyAndReplyArrivesOnlyFromPoll) {
 }
 
 TEST_F(HttpTest, StatusCodesAreRepliesNotErrors) {
-    StubServer server([](const SeenRequest& r) {
-        return StubReply{std::stoi(r.path.substr(1)), r.method + " " + r.path};
+    loopback::Server server([](const loopback::Request& r, int) {
+        return stub(std::stoi(r.path.substr(1)), r.method + " " + r.path);
     });
     for (int status : {200, 404, 500}) {
         SCOPED_TRACE(status);
@@ -251,7 +118,7 @@ TEST_F(HttpTest, StatusCodesAreRepliesNotErrors) {
 }
 
 TEST_F(HttpTest, TransportFailuresAreErrors) {
-    StubServer silent([](const SeenRequest&) { return StubReply{200, "", true}; });
+    loopback::Server silent([](const loopback::Request&, int) { return loopback::Reply::hold(); });
     struct Case {
         const char* name;
         std::string url;
@@ -279,7 +146,9 @@ TEST_F(HttpTest, TransportFailuresAreErrors) {
 }
 
 TEST_F(HttpTest, CancelledRequestNeverCallsItsListener) {
-    StubServer server([](const SeenRequest& r) { return StubReply{200, "ok", r.path == "/hold"}; });
+    loopback::Server server([](const loopback::Request& r, int) {
+        return r.path == "/hold" ? loopback::Reply::hold() : stub(200, "ok");
+    });
     int calls = 0;
     auto listener = [&](const eng::HttpResponse&) { ++calls; };
 
@@ -288,7 +157,7 @@ TEST_F(HttpTest, CancelledRequestNeverCallsItsListener) {
     held.url = server.url("/hold");
     EXPECT_EQ(eng::http().newestPendingAgeMs(), -1);
     uint64_t inFlight = eng::http().request(held, listener);
-    ASSERT_TRUE(runUntil([&] { return server.seen().size() == 1; }));
+    ASSERT_TRUE(runUntil([&] { return server.requests().size() == 1; }));
     EXPECT_GE(eng::http().newestPendingAgeMs(), 0);
     eng::http().cancel(inFlight);
     EXPECT_FALSE(eng::http().hasPending());
@@ -311,7 +180,7 @@ TEST_F(HttpTest, CancelledRequestNeverCallsItsListener) {
         ++pairCalls;
         eng::http().cancel(a);
     });
-    ASSERT_TRUE(runUntil([&] { return server.seen().size() == 4 && !eng::http().hasPending(); }));
+    ASSERT_TRUE(runUntil([&] { return server.requests().size() == 4 && !eng::http().hasPending(); }));
     eng::http().poll();
 
     EXPECT_EQ(calls, 0);
@@ -320,9 +189,9 @@ TEST_F(HttpTest, CancelledRequestNeverCallsItsListener) {
 }
 
 TEST_F(HttpTest, DownloadWritesTheFileAtomically) {
-    StubServer server([](const SeenRequest& r) {
-        if (r.path == "/pic.png") return StubReply{200, std::string("\x89PNG\r\n\x1a\n\0data", 13)};
-        return StubReply{404, "not here"};
+    loopback::Server server([](const loopback::Request& r, int) {
+        if (r.path == "/pic.png") return stub(200, std::string("\x89PNG\r\n\x1a\n\0data", 13));
+        return stub(404, "not here");
     });
     fs::path dir = freshDir("download");
     fs::path target = dir / "sub" / "pic.png";
@@ -339,7 +208,7 @@ TEST_F(HttpTest, DownloadWritesTheFileAtomically) {
 }
 
 TEST_F(HttpTest, FailedDownloadLeavesNothingAndKeepsAnOldFile) {
-    StubServer server([](const SeenRequest&) { return StubReply{404, "not here"}; });
+    loopback::Server server([](const loopback::Request&, int) { return stub(404, "not here"); });
     fs::path dir = freshDir("failed");
     const std::string refused = "http://127.0.0.1:" + std::to_string(closedPort()) + "/a.png";
 
@@ -367,7 +236,7 @@ TEST_F(HttpTest, FailedDownloadLeavesNothingAndKeepsAnOldFile) {
 }
 
 TEST_F(HttpTest, AListenerCanStartTheNextRequest) {
-    StubServer server([](const SeenRequest&) { return StubReply{200, "ok"}; });
+    loopback::Server server([](const loopback::Request&, int) { return stub(200, "ok"); });
     int replies = 0;
     eng::HttpRequest request;
     request.url = server.url("/again");
@@ -377,7 +246,7 @@ TEST_F(HttpTest, AListenerCanStartTheNextRequest) {
     eng::http().request(request, retry);
     ASSERT_TRUE(runUntil([&] { return replies == 3; }));
     EXPECT_FALSE(eng::http().hasPending());
-    EXPECT_EQ(server.seen().size(), 3u);
+    EXPECT_EQ(server.requests().size(), 3u);
 }
 
 TEST_F(HttpTest, WaitForActivityReturnsAtOnceWhenNothingIsPending) {

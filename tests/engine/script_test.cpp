@@ -1,9 +1,12 @@
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine_fixture.h"
+#include "eng/run_app.h"
 #include "eng/script.h"
 #include "eng/storage.h"
 
@@ -66,9 +69,10 @@ protected:
         std::ofstream(dir / name) << text;
         return dir / name;
     }
-    int run(std::vector<std::string> args, std::string* err = nullptr) {
-        std::vector<std::string> all = {"bloomreap", "--headless", "--documents", (dir / "docs").string(),
+    int run(std::vector<std::string> args, std::string* err = nullptr, bool headless = true) {
+        std::vector<std::string> all = {"bloomreap", "--documents", (dir / "docs").string(),
                                         "--temporary", (dir / "tmp").string()};
+        if (headless) all.insert(all.begin() + 1, "--headless");
         all.insert(all.end(), args.begin(), args.end());
         std::vector<const char*> argv;
         for (auto& a : all) argv.push_back(a.c_str());
@@ -177,6 +181,62 @@ TEST_F(RunAppTest, DumpDescribesTheTree) {
     EXPECT_EQ(square["width"], 100);
     EXPECT_EQ(square["bounds"]["xMax"], 200);
     EXPECT_EQ(tree["children"].back()["name"], "native-ui");
+}
+
+TEST_F(RunAppTest, FilesAtExitThatCannotBeWrittenFailTheRun) {
+    write("a-file", "not a folder");
+    const std::string blocked = (dir / "a-file" / "out").string();
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--dump", blocked + ".json"}, "could not write the dump"},
+        {{"--screenshot", blocked + ".png"}, "could not write the screenshot"},
+        {{"--dump", (dir / "ok.json").string(), "--screenshot", blocked + ".png"}, "could not write the screenshot"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> args = {"--run-for", "0.1"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::string err;
+        EXPECT_EQ(run(args, &err), 1);
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
+    EXPECT_TRUE(fs::exists(dir / "ok.json"));  // what could be written still is
+}
+
+TEST_F(RunAppTest, AWindowWhereThereIsNoDisplayIsRefused) {
+    if (fs::exists("/dev/dri")) GTEST_SKIP() << "this machine may draw without a display server";
+    struct SavedVariable {
+        const char* name;
+        std::optional<std::string> value;
+    };
+    std::vector<SavedVariable> saved;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        const char* value = std::getenv(name);
+        saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+        ::unsetenv(name);
+    }
+    std::string err;
+    EXPECT_EQ(run({"--run-for", "0.1"}, &err, /*headless=*/false), 1);
+    EXPECT_NE(err.find("no display"), std::string::npos) << err;
+    for (const auto& v : saved)
+        if (v.value) ::setenv(v.name, v.value->c_str(), 1);
+}
+
+TEST_F(RunAppTest, StartUpRemovesTemporaryFilesThatInterruptedWritesLeft) {
+    fs::create_directories(dir / "docs" / "deal");
+    fs::create_directories(dir / "tmp");
+    const fs::path stale[] = {dir / "docs" / ".userInfo.text.tmp123456", dir / "docs" / "deal" / ".7.json.tmp42",
+                              dir / "tmp" / ".pic.png.tmp9"};
+    const fs::path kept[] = {dir / "docs" / "userInfo.text", dir / "docs" / ".hidden", dir / "docs" / "deal" / "7.json"};
+    for (const auto& f : stale) std::ofstream(f) << "half";
+    for (const auto& f : kept) std::ofstream(f) << "whole";
+    std::string err;
+    EXPECT_EQ(run({"--run-for", "0.1"}, &err), 0) << err;
+    for (const auto& f : stale) EXPECT_FALSE(fs::exists(f)) << f;
+    for (const auto& f : kept) EXPECT_TRUE(fs::exists(f)) << f;
 }
 
 } // namespace

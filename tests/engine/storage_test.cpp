@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "eng/crypto.h"
 #include "eng/storage.h"
@@ -49,6 +52,61 @@ TEST(AtomicWrite, OwnerOnlyModeAndMissingFolderFailsCleanly) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_FALSE(eng::writeFileAtomic(dir / "no" / "such" / "file", "x"));
     EXPECT_FALSE(eng::readFile(dir / "missing").has_value());
+    fs::remove_all(dir);
+}
+
+TEST(AtomicWrite, TemporaryNamesAreRecognised) {
+    struct Case {
+        const char* name;
+        bool temporary;
+    };
+    const Case cases[] = {
+        {".userInfo.text.tmp123456", true}, {".a.tmp0", true},       {".7.json.tmp42", true},
+        {"userInfo.text", false},           {".tmp12", false},       {".a.tmp", false},
+        {".a.tmp1234567", false},           {".a.tmp12x", false},    {"a.tmp12", false},
+        {".hidden", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(eng::isTemporaryName(c.name), c.temporary) << c.name;
+    // Every name the writer itself picks is one.
+    fs::path dir = freshDir("names");
+    std::string seen;
+    eng::setAtomicWriteHookForTesting([&](const fs::path& temp) {
+        seen = temp.filename().string();
+        return true;
+    });
+    EXPECT_TRUE(eng::writeFileAtomic(dir / "playerInfo.txt", "x"));
+    eng::setAtomicWriteHookForTesting(nullptr);
+    EXPECT_TRUE(eng::isTemporaryName(seen)) << seen;
+    fs::remove_all(dir);
+}
+
+TEST(AtomicWrite, CleanUpRemovesWhatCrashesLeftButNotAWriteInProgress) {
+    fs::path dir = freshDir("stale");
+    fs::create_directories(dir / "deal");
+    // Two writes that "crash" before their rename leave their temporary files.
+    eng::setAtomicWriteHookForTesting([](const fs::path&) { return false; });
+    EXPECT_FALSE(eng::writeFileAtomic(dir / "userInfo.text", "{\"token\":\"t\"}"));
+    EXPECT_FALSE(eng::writeFileAtomic(dir / "deal" / "1.json", "{}"));
+    // A clean-up while another write is between its data and its rename (another process starting
+    // up, say) takes those two and leaves that write alone.
+    size_t removedMeanwhile = 0;
+    bool inProgressKept = false;
+    eng::setAtomicWriteHookForTesting([&](const fs::path& temp) {
+        removedMeanwhile = eng::removeStaleTemporaryFiles(dir);
+        inProgressKept = fs::exists(temp);
+        return true;
+    });
+    EXPECT_TRUE(eng::writeFileAtomic(dir / "deal" / "2.json", "{\"n\":2}"));
+    eng::setAtomicWriteHookForTesting(nullptr);
+    EXPECT_EQ(removedMeanwhile, 2u);
+    EXPECT_TRUE(inProgressKept);
+    EXPECT_EQ(eng::readFile(dir / "deal" / "2.json").value_or(""), "{\"n\":2}");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        left.push_back(fs::relative(entry.path(), dir).string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"deal", "deal/2.json"}));
+    EXPECT_EQ(eng::removeStaleTemporaryFiles(dir / "missing"), 0u);
     fs::remove_all(dir);
 }
 

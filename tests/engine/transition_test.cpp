@@ -54,7 +54,7 @@ TEST_F(TransitionTest, ReachesExactEndValuesOnItsLastFrameWhateverTheCurve) {
         bool done = false;
         eng::transitions().to(r, TransitionParams{{{Prop::X, 123.4f}, {Prop::Alpha, 1}, {Prop::XScale, 0.2f},
                                                    {Prop::Rotation, 900}, {Prop::Width, 40}},
-                                                  300, 0, easing, "", {}, [&] { done = true; }});
+                                                  300, 0, easing, "", {}, [&] { done = true; }, {}});
         eng::app().advance(290);
         EXPECT_FALSE(done) << static_cast<int>(easing);
         eng::app().advance(30);  // the first frame at or after 300 ms
@@ -70,7 +70,7 @@ TEST_F(TransitionTest, ReachesExactEndValuesOnItsLastFrameWhateverTheCurve) {
 
 TEST_F(TransitionTest, MovesAlongTheCurveAndWaitsForItsDelay) {
     auto r = rect(0, 0, 10, 10);
-    eng::transitions().to(r, TransitionParams{{{Prop::Y, 100}}, 1000, 500, Easing::Linear, "", {}, {}});
+    eng::transitions().to(r, TransitionParams{{{Prop::Y, 100}}, 1000, 500, Easing::Linear, "", {}, {}, {}});
     eng::app().advance(400);
     EXPECT_EQ(r->y, 0);  // still waiting
     eng::app().advance(600);  // 500 ms into its time
@@ -82,7 +82,7 @@ TEST_F(TransitionTest, MovesAlongTheCurveAndWaitsForItsDelay) {
 TEST_F(TransitionTest, FromSetsTheStartAtOnceAndReturnsToTheOldValues) {
     auto r = rect(7, 0, 10, 10);
     r->xScale = 1;
-    eng::transitions().from(r, TransitionParams{{{Prop::XScale, 0.2f}, {Prop::X, -50}}, 300, 0, Easing::OutBack, "", {}, {}});
+    eng::transitions().from(r, TransitionParams{{{Prop::XScale, 0.2f}, {Prop::X, -50}}, 300, 0, Easing::OutBack, "", {}, {}, {}});
     EXPECT_EQ(r->xScale, 0.2f);
     EXPECT_EQ(r->x, -50);
     eng::app().advance(400);
@@ -93,7 +93,7 @@ TEST_F(TransitionTest, FromSetsTheStartAtOnceAndReturnsToTheOldValues) {
 TEST_F(TransitionTest, ZeroTimeEndsOnTheNextFrame) {
     auto r = rect(0, 0, 10, 10);
     int completions = 0;
-    eng::transitions().to(r, TransitionParams{{{Prop::Alpha, 0.5f}}, 0, 0, Easing::Linear, "", {}, [&] { ++completions; }});
+    eng::transitions().to(r, TransitionParams{{{Prop::Alpha, 0.5f}}, 0, 0, Easing::Linear, "", {}, [&] { ++completions; }, {}});
     EXPECT_EQ(r->alpha, 1);
     eng::driver().frame();
     EXPECT_EQ(r->alpha, 0.5f);
@@ -104,7 +104,7 @@ TEST_F(TransitionTest, CancelByHandleTagAndObjectStopsWithoutCompletion) {
     auto a = rect(0, 0, 10, 10), b = rect(0, 0, 10, 10), c = rect(0, 0, 10, 10), d = rect(0, 0, 10, 10);
     int completions = 0;
     auto params = [&](const char* tag) {
-        return TransitionParams{{{Prop::X, 100}}, 200, 0, Easing::Linear, tag, {}, [&] { ++completions; }};
+        return TransitionParams{{{Prop::X, 100}}, 200, 0, Easing::Linear, tag, {}, [&] { ++completions; }, {}};
     };
     auto ha = eng::transitions().to(a, params(""));
     eng::transitions().to(b, params("fever"));
@@ -123,14 +123,59 @@ TEST_F(TransitionTest, CancelByHandleTagAndObjectStopsWithoutCompletion) {
     EXPECT_EQ(d->x, 100);
 }
 
+TEST_F(TransitionTest, OnCancelRunsWhenATransitionEndsEarly) {
+    auto group = eng::Group::create();
+    eng::stage()->insert(group);
+    std::vector<std::string> ended;
+    auto params = [&](const char* name, int64_t delay = 0, const char* tag = "") {
+        TransitionParams p;
+        p.values = {{Prop::Alpha, 0}};
+        p.time = 200;
+        p.delay = delay;
+        p.tag = tag;
+        p.onComplete = [&ended, name] { ended.push_back(std::string(name) + " completed"); };
+        p.onCancel = [&ended, name] { ended.push_back(std::string(name) + " cancelled"); };
+        return p;
+    };
+    auto fading = rect(0, 0, 10, 10, group), paused = rect(0, 0, 10, 10, group);
+    std::weak_ptr<eng::RectShape> waiting = rect(0, 0, 10, 10, group);  // owned by the group alone
+    auto byHandle = rect(0, 0, 10, 10), byTag = rect(0, 0, 10, 10), byObject = rect(0, 0, 10, 10), done = rect(0, 0, 10, 10);
+    eng::transitions().to(fading, params("removed while running"));
+    eng::transitions().to(waiting.lock(), params("destroyed during its delay", 5000));
+    eng::transitions().pause(eng::transitions().to(paused, params("removed while paused")));
+    auto h = eng::transitions().to(byHandle, params("by handle"));
+    eng::transitions().to(byTag, params("by tag", 0, "t"));
+    eng::transitions().to(byObject, params("by object"));
+    eng::transitions().to(done, params("finished"));
+    eng::app().advance(50);
+    EXPECT_TRUE(ended.empty());
+    eng::transitions().cancel(h);
+    eng::transitions().cancelTag("t");
+    eng::transitions().cancelObject(byObject.get());
+    fading->removeSelf();
+    paused->removeSelf();
+    group->removeAll();  // destroys the waiting one
+    ASSERT_TRUE(waiting.expired());
+    eng::app().advance(300);
+    std::sort(ended.begin(), ended.end());
+    EXPECT_EQ(ended, (std::vector<std::string>{"by handle cancelled", "by object cancelled", "by tag cancelled",
+                                               "destroyed during its delay cancelled", "finished completed",
+                                               "removed while paused cancelled", "removed while running cancelled"}));
+    // A reset runs nothing.
+    eng::transitions().to(done, params("reset"));
+    eng::transitions().cancelAll();
+    eng::app().advance(300);
+    EXPECT_EQ(ended.size(), 7u);
+}
+
 TEST_F(TransitionTest, RemovedTargetEndsQuietly) {
     auto group = eng::Group::create();
     eng::stage()->insert(group);
     auto held = rect(0, 0, 10, 10, group);  // still held here after removal
     std::weak_ptr<eng::RectShape> dropped = rect(0, 0, 10, 10, group);
     int completions = 0;
-    eng::transitions().to(held, TransitionParams{{{Prop::X, 100}}, 200, 0, Easing::Linear, "", {}, [&] { ++completions; }});
-    eng::transitions().to(dropped.lock(), TransitionParams{{{Prop::X, 100}}, 200, 0, Easing::Linear, "", {}, [&] { ++completions; }});
+    eng::transitions().to(held, TransitionParams{{{Prop::X, 100}}, 200, 0, Easing::Linear, "", {}, [&] { ++completions; }, {}});
+    eng::transitions().to(dropped.lock(), TransitionParams{{{Prop::X, 100}}, 200, 0, Easing::Linear, "", {}, [&] { ++completions; }, {}});
     eng::app().advance(50);
     held->removeSelf();
     group->removeAll();
@@ -148,11 +193,11 @@ TEST_F(TransitionTest, OnCompleteMayStartTheNextStepAndPauseHoldsTime) {
         ends.push_back(eng::clock().millis());
         eng::transitions().to(r, TransitionParams{{{Prop::XScale, 0.01f}}, 500, 0, Easing::Linear, "", {}, [&] {
             ends.push_back(eng::clock().millis());
-        }});
-    }});
+        }, {}});
+    }, {}});
     eng::app().advance(200);
     ASSERT_EQ(ends.size(), 1u);
-    auto second = eng::transitions().to(r, TransitionParams{{{Prop::Y, 10}}, 100, 0, Easing::Linear, "", {}, {}});
+    auto second = eng::transitions().to(r, TransitionParams{{{Prop::Y, 10}}, 100, 0, Easing::Linear, "", {}, {}, {}});
     eng::transitions().pause(second);
     eng::app().advance(1000);
     EXPECT_EQ(r->y, 0);

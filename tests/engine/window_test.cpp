@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "eng/run_app.h"
 #include "engine_fixture.h"
 #include "engine/xvfb.h"
 
@@ -16,7 +17,6 @@ namespace {
 class WindowTest : public EngineTest {};
 
 TEST_F(WindowTest, SceneIsOnTheScreenshotOfARealWindow) {
-    if (!eng::rendererAvailable()) GTEST_SKIP() << "this build has no renderer";
     XvfbDisplay x;
     if (!x.ok()) GTEST_SKIP() << x.why();
     fs::path dir = fs::temp_directory_path() / ("bloomreap-window-" + std::to_string(::getpid()));

@@ -2,19 +2,26 @@
 // The application: command-line options, the frame loop and its fixed order of steps.
 //
 // Each frame runs, in this order: input → timers → transitions → per-frame listeners → physics →
-// network completions → render (the stage, whose last child is the engine's top layer of alerts and
-// other native UI). Physics and network are hooks their modules register, so the loop does not
-// depend on them. In play the clock is real and frames come 60 times a second; in headless mode the
-// clock is virtual and advance() runs exactly the frames that fall into the time asked for
-// (frame n at n * 1000 / 60 ms, so 60 frames take 1000 ms).
+// network completions → render. The order is fixed: the loop calls each of those modules itself, one
+// step each. Before input and before drawing it puts the top layer (see setTopLayer) back as the
+// stage's last child.
+// In play the clock is real and frames come 60 times a second; in headless mode the clock is virtual
+// and advance() runs exactly the frames that fall into the time asked for (frame n at n * 1000 / 60 ms,
+// so 60 frames take 1000 ms).
+//
+// Starting a program from its command line, with the test script and the files written at exit, is
+// the driver's work, above this loop (eng/run_app.h).
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace eng {
+
+class DisplayObject;
 
 struct AppOptions {
     bool headless = false;
@@ -37,8 +44,6 @@ struct AppConfig {
 // Parses the command line; false with a message in error for unknown or malformed options.
 bool parseAppOptions(int argc, const char* const* argv, AppOptions& out, std::string& error);
 std::string appUsage(const std::string& program);
-
-enum class FrameStep { Physics, Network };
 
 struct FrameEvent {
     int64_t frame = 0;    // frames since start
@@ -63,9 +68,11 @@ public:
     // Per-frame listeners run after the transitions, in the order they were added.
     FrameHandle addFrameListener(std::function<void(const FrameEvent&)> listener);
     void removeFrameListener(FrameHandle handle);
-    // Steps other modules plug in (physics, network completions).
-    FrameHandle addStepHook(FrameStep step, std::function<void()> hook);
-    void removeStepHook(FrameHandle handle);
+    // The object kept above everything else on the stage (the engine's layer of alerts and other
+    // native UI), so it is drawn last and hit first whatever the game inserts after it.
+    void setTopLayer(std::weak_ptr<DisplayObject> layer) { topLayer_ = std::move(layer); }
+    // Makes the top layer the stage's last child again (the loop does it every frame).
+    void keepTopLayerLast();
     // Runs before the headless loop moves virtual time forward by ms (the network waits here for
     // replies in flight, up to a real-time cap of its own).
     FrameHandle addBeforeAdvanceHook(std::function<void(int64_t ms)> hook);
@@ -94,11 +101,12 @@ public:
     void openedThroughUrl(const std::string& url);
 
     // Sets up clock, storage, seed and platform from the options and opens the renderer
-    // (a window in play, an offscreen surface in headless mode). Called by runApp.
-    bool start(const AppConfig& config, const AppOptions& options);
+    // (a window in play, an offscreen surface in headless mode). False with the reason in error when
+    // the window cannot be opened, or when there is no display to open it on.
+    bool start(const AppConfig& config, const AppOptions& options, std::string* error = nullptr);
     // The main loop until quit, the end of --run-for or the window closing; returns the exit code.
     int run();
-    // Writes the --dump and --screenshot files asked for and closes the renderer.
+    // Closes the renderer.
     void finish();
 
     // Drops every listener, hook and frame counter (tests).
@@ -117,8 +125,8 @@ private:
     AppConfig config_;
     AppOptions options_;
     std::vector<Entry<std::function<void(const FrameEvent&)>>> frameListeners_;
-    std::vector<Entry<std::function<void()>>> physicsHooks_, networkHooks_;
     std::vector<Entry<std::function<void(int64_t)>>> beforeAdvanceHooks_;
+    std::weak_ptr<DisplayObject> topLayer_;
     uint64_t nextId_ = 1;
     int64_t frame_ = 0;
     int64_t lastFrameTime_ = 0;
@@ -133,15 +141,8 @@ private:
 
 inline App& app() { return App::instance(); }
 
-// Whether this build can draw (windows, offscreen frames, screenshots).
-bool rendererAvailable();
-
-// The entry point the game's main calls: parses the options (usage and exit code 2 on bad ones),
-// starts the app, calls startFunction, runs the --script if one is given, then the loop; at exit
-// writes the --dump and --screenshot files. Returns the process's exit code.
-// Setting the environment variable BLOOMREAP_REPORT_FIRST_FRAME prints the time from process start
-// to the first presented frame on standard error ("first-frame-ms N").
-int runApp(const AppConfig& config, int argc, const char* const* argv, const std::function<void()>& startFunction);
-int runApp(const AppConfig& config, int argc, char** argv, const std::function<void()>& startFunction);
-
 } // namespace eng
+
+// The runner lives with the driver, above this loop; it is declared in eng/run_app.h, which code that
+// runs a program includes. Included here too for programs that reach runApp through this header.
+#include "eng/run_app.h"

@@ -81,7 +81,7 @@ public:
     std::vector<std::string> openedUrls() const;
 
     std::shared_ptr<Group> topLayer();
-    // Puts the top layer back on top of the stage (the loop calls it every frame).
+    // Puts the top layer on top of the stage and hands it to the frame loop, which keeps it there.
     void ensureTopLayer();
 
     void resetForTesting();

@@ -94,9 +94,6 @@ public:
     void resetForTesting();
 
 private:
-    struct Cached {
-        std::shared_ptr<Scene> scene;
-    };
     bool changeScene(const std::string& name, Json params, SceneTransition transition);
     std::shared_ptr<Scene> obtain(const std::string& name, const Json& params);
     void discard(const std::string& name);

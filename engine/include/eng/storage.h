@@ -46,6 +46,15 @@ struct WriteOptions {
 bool writeFileAtomic(const std::filesystem::path& path, std::string_view data, std::string* error = nullptr,
                      WriteOptions options = {});
 
+// Whether a file name is one of writeFileAtomic's temporary files (".NAME.tmpNNNNNN"). Code that
+// lists a folder of its own records skips these: they are half-written, never records.
+bool isTemporaryName(std::string_view fileName);
+
+// Removes the temporary files that writes cut short by a crash or a kill left behind, in the folder
+// and its sub-folders. A write in progress (in this process or another one) keeps its file.
+// The app calls it for the documents and temporary folders at start-up; returns how many went.
+size_t removeStaleTemporaryFiles(const std::filesystem::path& folder);
+
 // Test hook: called after the temporary file is written and synced, before the rename.
 // Returning false aborts the write there, as a crash at that moment would.
 void setAtomicWriteHookForTesting(std::function<bool(const std::filesystem::path& tempFile)> hook);

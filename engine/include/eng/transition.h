@@ -2,8 +2,11 @@
 // Timed transitions of display-object properties, stepped once per frame by the loop.
 //
 // A transition holds only a weak reference to its target. When the target is gone (destroyed, or
-// removed from its parent) the transition ends quietly: its onComplete does not run, because the
-// code waiting for it usually belongs to the screen that was just closed.
+// removed from its parent) the transition ends early: its onComplete does not run, because the
+// code waiting for it usually belongs to the screen that was just closed. An owner that keeps state
+// about the transition ("shown", "hiding") gives it an onCancel, which runs in its place whenever
+// the transition ends before its end: its target went (noticed at the next frame), or it was
+// cancelled by handle, tag or object. cancelAll drops everything without a callback (a reset).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,6 +46,7 @@ struct TransitionParams {
     std::string tag;
     std::function<void()> onStart;
     std::function<void()> onComplete;
+    std::function<void()> onCancel;  // ended early instead (see above)
 };
 
 class Transitions {
@@ -81,8 +85,11 @@ private:
         bool started = false;
         bool paused = false;
         int64_t pausedAt = 0;
-        std::function<void()> onStart, onComplete;
+        std::function<void()> onStart, onComplete, onCancel;
     };
+    // Erases the transitions that match and then runs their onCancel; returns how many there were.
+    template <class Pred>
+    size_t cancelWhere(const Pred& pred);
     TransitionHandle add(const std::shared_ptr<DisplayObject>& target, TransitionParams params,
                          std::vector<std::pair<Prop, float>> goal);
     std::vector<Item> items_;

@@ -9,15 +9,16 @@
 #include <thread>
 
 #include "app/network_step.h"
-#include "app/platform_bridge.h"
+#include "eng/app_events.h"
 #include "eng/clock.h"
-#include "eng/driver.h"
+#include "eng/device.h"
+#include "eng/display_object.h"
+#include "eng/http.h"
 #include "eng/input.h"
 #include "eng/log.h"
-#include "eng/native_ui.h"
 #include "eng/physics.h"
 #include "eng/random.h"
-#include "eng/script.h"
+#include "eng/renderer.h"
 #include "eng/storage.h"
 #include "eng/timers.h"
 #include "eng/transition.h"
@@ -55,18 +56,6 @@ FrameHandle App::addFrameListener(std::function<void(const FrameEvent&)> listene
 
 void App::removeFrameListener(FrameHandle handle) { eraseId(frameListeners_, handle.id); }
 
-FrameHandle App::addStepHook(FrameStep step, std::function<void()> hook) {
-    if (!hook) return {};
-    auto& list = step == FrameStep::Physics ? physicsHooks_ : networkHooks_;
-    list.push_back({nextId_, std::move(hook)});
-    return FrameHandle{nextId_++};
-}
-
-void App::removeStepHook(FrameHandle handle) {
-    eraseId(physicsHooks_, handle.id);
-    eraseId(networkHooks_, handle.id);
-}
-
 FrameHandle App::addBeforeAdvanceHook(std::function<void(int64_t)> hook) {
     if (!hook) return {};
     beforeAdvanceHooks_.push_back({nextId_, std::move(hook)});
@@ -80,7 +69,7 @@ void App::runFrame() {
     FrameEvent event{++frame_, now, frame_ == 1 ? 0 : now - lastFrameTime_};
     lastFrameTime_ = now;
 
-    nativeUi().ensureTopLayer();
+    keepTopLayerLast();
     input().dispatchQueued();
     timers().update(now);
     transitions().update(now);
@@ -93,17 +82,22 @@ void App::runFrame() {
     }
     // A fixed step per frame, so a headless run moves its bodies exactly the same way every time.
     physics().step(1.0f / static_cast<float>(std::max(config_.framesPerSecond, 1)));
-    callAll(physicsHooks_);
-    network_step::poll();
-    callAll(networkHooks_);
+    http().poll();  // finished requests call their listeners here
     // Headless runs draw on demand (screenshots) and once at start; a window draws every frame.
     if (windowed_ ? !suspended_ : frame_ == 1) renderNow();
 }
 
+void App::keepTopLayerLast() {
+    auto layer = topLayer_.lock();
+    if (!layer) return;
+    const auto& children = stage()->children();
+    if (children.empty() || children.back() != layer) stage()->insert(layer);
+}
+
 bool App::renderNow() {
-    if (!bridge::rendererOpen()) return false;
-    nativeUi().ensureTopLayer();
-    bridge::render(*stage());
+    if (!renderer().isOpen()) return false;
+    keepTopLayerLast();
+    renderer().render(*stage());
     if (!firstFrameReported_) {
         firstFrameReported_ = true;
         if (std::getenv("BLOOMREAP_REPORT_FIRST_FRAME")) {
@@ -169,17 +163,17 @@ void App::quit(int exitCode) {
 void App::suspend() {
     if (suspended_) return;
     suspended_ = true;
-    bridge::dispatchAppEvent(AppEvent{AppEvent::Type::Suspend, {}});
+    appEvents().dispatch(AppEvent{AppEvent::Type::Suspend, {}});
 }
 
 void App::resume() {
     if (!suspended_) return;
     suspended_ = false;
-    bridge::dispatchAppEvent(AppEvent{AppEvent::Type::Resume, {}});
+    appEvents().dispatch(AppEvent{AppEvent::Type::Resume, {}});
 }
 
 void App::openedThroughUrl(const std::string& url) {
-    bridge::dispatchAppEvent(AppEvent{AppEvent::Type::OpenUrl, url});
+    appEvents().dispatch(AppEvent{AppEvent::Type::OpenUrl, url});
 }
 
 void App::pollWindowEvents() {
@@ -188,7 +182,7 @@ void App::pollWindowEvents() {
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
         case SDL_QUIT:
-            bridge::dispatchAppEvent(AppEvent{AppEvent::Type::Exit, {}});
+            appEvents().dispatch(AppEvent{AppEvent::Type::Exit, {}});
             quit(0);
             break;
         case SDL_WINDOWEVENT:
@@ -197,7 +191,7 @@ void App::pollWindowEvents() {
             case SDL_WINDOWEVENT_FOCUS_LOST: suspend(); break;
             case SDL_WINDOWEVENT_RESTORED:
             case SDL_WINDOWEVENT_FOCUS_GAINED: resume(); break;
-            case SDL_WINDOWEVENT_SIZE_CHANGED: bridge::handleResize(); break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED: renderer().handleResize(); break;
             default: break;
             }
             break;
@@ -206,14 +200,14 @@ void App::pollWindowEvents() {
             // Touches also arrive as mouse events; those are taken from the finger events below.
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
             {
-                Vec2 p = bridge::windowToContent(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+                Vec2 p = renderer().windowToContent(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
                 input().queueTouch(e.type == SDL_MOUSEBUTTONDOWN ? TouchPhase::Began : TouchPhase::Ended, p.x, p.y, 0);
             }
             break;
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID || !(e.motion.state & SDL_BUTTON_LMASK)) break;
             {
-                Vec2 p = bridge::windowToContent(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+                Vec2 p = renderer().windowToContent(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
                 input().queueTouch(TouchPhase::Moved, p.x, p.y, 0);
             }
             break;
@@ -223,7 +217,7 @@ void App::pollWindowEvents() {
             int w = 0, h = 0;
             if (SDL_Window* window = SDL_GetWindowFromID(e.tfinger.windowID)) SDL_GetWindowSize(window, &w, &h);
             else if (SDL_Window* focused = SDL_GetMouseFocus()) SDL_GetWindowSize(focused, &w, &h);
-            Vec2 p = bridge::windowToContent(e.tfinger.x * static_cast<float>(w), e.tfinger.y * static_cast<float>(h));
+            Vec2 p = renderer().windowToContent(e.tfinger.x * static_cast<float>(w), e.tfinger.y * static_cast<float>(h));
             TouchPhase phase = e.type == SDL_FINGERDOWN ? TouchPhase::Began
                              : e.type == SDL_FINGERUP   ? TouchPhase::Ended
                                                         : TouchPhase::Moved;
@@ -236,7 +230,7 @@ void App::pollWindowEvents() {
     }
 }
 
-bool App::start(const AppConfig& config, const AppOptions& options) {
+bool App::start(const AppConfig& config, const AppOptions& options, std::string* error) {
     config_ = config;
     options_ = options;
     quit_ = false;
@@ -250,18 +244,34 @@ bool App::start(const AppConfig& config, const AppOptions& options) {
     lastFrameTime_ = clock().millis();
     storage().useDefaultRoots();
     storage().setRoots(options.resources, options.documents, options.temporary);
+    // Writes that a crash or a kill cut short leave their temporary files; nothing will finish them.
+    for (Folder folder : {Folder::Documents, Folder::Temporary})
+        if (size_t removed = removeStaleTemporaryFiles(storage().root(folder)))
+            logInfo("removed " + std::to_string(removed) + " unfinished temporary file(s) in " +
+                    storage().root(folder).string());
     if (options.seed) random().seed(*options.seed);
-    if (!options.platform.empty()) bridge::setPlatformName(options.platform);
+    if (!options.platform.empty()) device().setPlatformName(options.platform);
 
     if (options.headless) {
         windowed_ = false;
-        if (!bridge::openOffscreen(config.contentWidth, config.contentHeight))
+        if (!renderer().openOffscreen(static_cast<int>(config.contentWidth), static_cast<int>(config.contentHeight),
+                                      config.contentWidth, config.contentHeight))
             logInfo("headless run without an offscreen renderer: nothing is drawn");
         return true;
     }
-    windowed_ = bridge::openWindow(config.title, config.contentWidth, config.contentHeight);
+    windowed_ = renderer().openWindow(config.title, config.contentWidth, config.contentHeight);
     if (!windowed_) {
-        logWarning("could not open the game window");
+        if (error) *error = "could not open the game window";
+        return false;
+    }
+    // Without a display SDL falls back to its offscreen video driver: the window would exist but
+    // nobody could see it. That only counts when it was asked for by name.
+    std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+        renderer().close();
+        windowed_ = false;
+        if (error) *error = "there is no display to open the game window on (use --headless to run without one)";
         return false;
     }
     return true;
@@ -279,18 +289,12 @@ int App::run() {
 }
 
 void App::finish() {
-    if (!options_.dump.empty() && !driver().writeDump(options_.dump))
-        logWarning("could not write the dump " + options_.dump.string());
-    if (!options_.screenshot.empty() && !driver().screenshot(options_.screenshot))
-        logWarning("could not write the screenshot " + options_.screenshot.string());
-    bridge::closeRenderer();
+    renderer().close();
     windowed_ = false;
 }
 
 void App::resetForTesting() {
     frameListeners_.clear();
-    physicsHooks_.clear();
-    networkHooks_.clear();
     beforeAdvanceHooks_.clear();
     frame_ = 0;
     headlessFrames_ = 0;
@@ -301,51 +305,6 @@ void App::resetForTesting() {
     suspended_ = false;
     options_ = AppOptions{};
     options_.headless = true;
-}
-
-bool rendererAvailable() { return bridge::rendererAvailable(); }
-
-int runApp(const AppConfig& config, int argc, const char* const* argv, const std::function<void()>& startFunction) {
-    AppOptions options;
-    std::string error;
-    std::string program = argc > 0 ? argv[0] : "bloomreap";
-    if (!parseAppOptions(argc, argv, options, error)) {
-        if (error == "help") {
-            std::cout << appUsage(program);
-            return 0;
-        }
-        std::cerr << program << ": " << error << "\n" << appUsage(program);
-        return 2;
-    }
-    // A broken script is refused before anything starts.
-    std::vector<ScriptCommand> script;
-    if (!options.script.empty()) {
-        auto text = readFile(options.script);
-        if (!text) {
-            std::cerr << program << ": cannot read the script " << options.script << "\n";
-            return 2;
-        }
-        if (!parseScript(*text, script, error)) {
-            std::cerr << options.script.string() << ":" << error << "\n";
-            return 2;
-        }
-    }
-    App& a = app();
-    if (!a.start(config, options)) return 1;
-    if (startFunction) startFunction();
-    int code = 0;
-    if (!options.script.empty()) {
-        code = runScript(script, std::cerr);
-        if (code != 0) a.quit(code);
-        else if (!a.quitRequested() && options.headless && !options.runFor) a.quit(0);
-    }
-    int loopCode = a.run();
-    a.finish();
-    return code != 0 ? code : loopCode;
-}
-
-int runApp(const AppConfig& config, int argc, char** argv, const std::function<void()>& startFunction) {
-    return runApp(config, argc, const_cast<const char* const*>(argv), startFunction);
 }
 
 } // namespace eng

@@ -11,8 +11,6 @@ int idleSpentMs = 0;
 size_t lastPending = 0;
 } // namespace
 
-void poll() { http().poll(); }
-
 void waitBeforeAdvance() {
     Http& h = http();
     size_t pending = h.pending();

@@ -1,9 +1,7 @@
 #pragma once
-// The loop's network step: replies of finished requests become callbacks on the loop's thread.
+// The headless loop's wait for the network: replies in flight get a little real time to arrive.
 namespace eng::network_step {
 
-// Runs the listeners of finished requests (the frame's network step).
-void poll();
 // Headless only, before virtual time moves on: while requests are in flight, waits a little real
 // time for them, so a loopback reply arrives after the virtual time it really took, not seconds later.
 // A request that does not answer gets at most about a second of real waiting in total; after that

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/platform_bridge.h"
 #include "eng/app.h"
 #include "eng/clock.h"
+#include "eng/renderer.h"
 #include "eng/scenes.h"
 #include "eng/storage.h"
 
@@ -203,7 +203,7 @@ bool Driver::screenshot(const std::filesystem::path& png) {
     if (!app().renderNow()) return false;
     std::error_code ec;
     if (png.has_parent_path()) std::filesystem::create_directories(png.parent_path(), ec);
-    return bridge::saveScreenshot(png);
+    return renderer().saveScreenshot(png);
 }
 
 void Driver::addReport(const std::string& name, std::function<Json()> report) {

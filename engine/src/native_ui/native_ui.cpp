@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "app/platform_bridge.h"
+#include "eng/app.h"
+#include "eng/app_events.h"
 #include "eng/log.h"
 #include "eng/spinner.h"
 #include "native_ui/widget_parts.h"
@@ -19,14 +20,14 @@ std::shared_ptr<Group> NativeUi::topLayer() {
     if (!layer_) {
         layer_ = Group::create();
         layer_->name = "native-ui";
+        app().setTopLayer(layer_);
     }
     return layer_;
 }
 
 void NativeUi::ensureTopLayer() {
-    auto layer = topLayer();
-    const auto& children = stage()->children();
-    if (children.empty() || children.back() != layer) stage()->insert(layer);
+    topLayer();
+    app().keepTopLayerLast();
 }
 
 // ---- alerts ----
@@ -208,9 +209,9 @@ bool NativeUi::answerSocialPopup(const std::string& action) {
 
 // ---- addresses ----
 
-void NativeUi::openUrl(const std::string& url) { bridge::openUrl(url); }
+void NativeUi::openUrl(const std::string& url) { appEvents().openUrl(url); }
 
-std::vector<std::string> NativeUi::openedUrls() const { return bridge::openedUrls(); }
+std::vector<std::string> NativeUi::openedUrls() const { return appEvents().openedUrls(); }
 
 void NativeUi::resetForTesting() {
     for (auto& a : alerts_)

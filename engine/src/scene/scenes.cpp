@@ -126,7 +126,7 @@ void Scenes::runTransition(SceneTransition transition, const std::shared_ptr<Gro
                        int64_t delay) {
         if (!view) return;
         view->set(prop, from);
-        transitions().to(view, TransitionParams{{{prop, to}}, time, delay, Easing::Linear, kSceneTag, {}, {}});
+        transitions().to(view, TransitionParams{{{prop, to}}, time, delay, Easing::Linear, kSceneTag, {}, {}, {}});
     };
     switch (transition.effect) {
     case SceneEffect::Fade:
@@ -160,7 +160,7 @@ void Scenes::runTransition(SceneTransition transition, const std::shared_ptr<Gro
     case SceneEffect::None: break;
     }
     // The end of the whole change, on the frame its time is over.
-    transitions().to(layer(), TransitionParams{{}, t, 0, Easing::Linear, kSceneTag, {}, [this] { finishTransition(); }});
+    transitions().to(layer(), TransitionParams{{}, t, 0, Easing::Linear, kSceneTag, {}, [this] { finishTransition(); }, {}});
 }
 
 void Scenes::finishTransition() {

@@ -1,6 +1,7 @@
 #include "eng/storage.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,6 +81,44 @@ std::optional<std::string> readFile(const fs::path& path) {
     return out.str();
 }
 
+namespace {
+constexpr std::string_view kTemporaryMark = ".tmp";
+constexpr int kTemporaryDigits = 6;  // at most: the number is drawn below 1,000,000
+
+fs::path temporaryNameFor(const fs::path& path) {
+    static std::mt19937_64 numbers{std::random_device{}()};
+    std::string name = "." + path.filename().string() + std::string(kTemporaryMark) + std::to_string(numbers() % 1000000);
+    return (path.parent_path().empty() ? fs::path(".") : path.parent_path()) / name;
+}
+} // namespace
+
+bool isTemporaryName(std::string_view name) {
+    if (name.size() < 2 + kTemporaryMark.size() + 1 || name.front() != '.') return false;
+    size_t mark = name.rfind(kTemporaryMark);
+    if (mark == std::string_view::npos || mark < 2) return false;
+    std::string_view digits = name.substr(mark + kTemporaryMark.size());
+    if (digits.empty() || digits.size() > kTemporaryDigits) return false;
+    for (char c : digits)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+size_t removeStaleTemporaryFiles(const fs::path& folder) {
+    size_t removed = 0;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec) || !isTemporaryName(it->path().filename().string())) continue;
+        // A writer holds a lock on its temporary file until the rename: a file nobody holds is
+        // what a write that died left behind.
+        int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(it->path().c_str()) == 0) ++removed;
+        ::close(fd);
+    }
+    return removed;
+}
+
 void setAtomicWriteHookForTesting(std::function<bool(const fs::path&)> hook) { writeHook() = std::move(hook); }
 
 bool writeFileAtomic(const fs::path& path, std::string_view data, std::string* error, WriteOptions options) {
@@ -89,11 +128,12 @@ bool writeFileAtomic(const fs::path& path, std::string_view data, std::string* e
     };
     fs::path dir = path.parent_path();
     if (dir.empty()) dir = ".";
-    static std::mt19937_64 names{std::random_device{}()};
-    fs::path temp = dir / ("." + path.filename().string() + ".tmp" + std::to_string(names() % 1000000));
+    fs::path temp = temporaryNameFor(path);
 
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, options.ownerOnly ? 0600 : 0644);
     if (fd < 0) return fail(std::string("cannot create temporary file (") + std::strerror(errno) + ")");
+    // Held until the rename (or the process's end), so start-up clean-up leaves this write alone.
+    ::flock(fd, LOCK_EX);
     const char* p = data.data();
     size_t left = data.size();
     while (left > 0) {
@@ -107,18 +147,22 @@ bool writeFileAtomic(const fs::path& path, std::string_view data, std::string* e
         p += n;
         left -= static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    if (::fsync(fd) != 0) {
+        ::close(fd);
         ::unlink(temp.c_str());
         return fail("cannot flush file");
     }
     if (auto& hook = writeHook(); hook && !hook(temp)) {
         // A simulated crash: the temporary file stays behind, the target is untouched.
+        ::close(fd);
         return fail("write interrupted");
     }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
+        ::close(fd);
         ::unlink(temp.c_str());
         return fail(std::string("cannot rename (") + std::strerror(errno) + ")");
     }
+    ::close(fd);  // the data is on disk already (fsync above)
     if (int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);

@@ -103,23 +103,34 @@ TransitionHandle Transitions::add(const std::shared_ptr<DisplayObject>& target, 
     item.tag = std::move(params.tag);
     item.onStart = std::move(params.onStart);
     item.onComplete = std::move(params.onComplete);
+    item.onCancel = std::move(params.onCancel);
     items_.push_back(std::move(item));
     return TransitionHandle{items_.back().id};
 }
 
+template <class Pred>
+size_t Transitions::cancelWhere(const Pred& pred) {
+    std::vector<std::function<void()>> callbacks;
+    size_t count = std::erase_if(items_, [&](Item& i) {
+        if (!pred(i)) return false;
+        if (i.onCancel) callbacks.push_back(std::move(i.onCancel));
+        return true;
+    });
+    // After the erase: a callback may start or cancel transitions itself.
+    for (auto& callback : callbacks) callback();
+    return count;
+}
+
 bool Transitions::cancel(TransitionHandle handle) {
-    auto it = std::find_if(items_.begin(), items_.end(), [&](const Item& i) { return i.id == handle.id; });
-    if (it == items_.end()) return false;
-    items_.erase(it);
-    return true;
+    return cancelWhere([&](const Item& i) { return i.id == handle.id; }) > 0;
 }
 
 size_t Transitions::cancelTag(const std::string& tag) {
-    return std::erase_if(items_, [&](const Item& i) { return i.tag == tag; });
+    return cancelWhere([&](const Item& i) { return i.tag == tag; });
 }
 
 size_t Transitions::cancelObject(const DisplayObject* target) {
-    return std::erase_if(items_, [&](const Item& i) {
+    return cancelWhere([&](const Item& i) {
         auto t = i.target.lock();
         return !t || t.get() == target;
     });
@@ -164,13 +175,23 @@ void Transitions::update(int64_t nowMillis) {
     size_t index = 0;
     while (index < items_.size()) {
         Item& item = items_[index];
-        if (item.id >= lastExisting || item.paused || nowMillis < item.startTime) {
+        if (item.id >= lastExisting) {
             ++index;
             continue;
         }
+        // A gone target ends its transition whether it has started, waits for its delay or is paused.
         auto target = item.target.lock();
         if (!target || target->isRemoved()) {
-            items_.erase(items_.begin() + static_cast<long>(index));  // ends quietly
+            auto onCancel = std::move(item.onCancel);
+            items_.erase(items_.begin() + static_cast<long>(index));
+            if (onCancel) {
+                onCancel();
+                index = 0;  // as after onComplete below
+            }
+            continue;
+        }
+        if (item.paused || nowMillis < item.startTime) {
+            ++index;
             continue;
         }
         uint64_t id = item.id;
