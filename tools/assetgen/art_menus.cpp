@@ -13,6 +13,19 @@ namespace {
 
 void albumBackground(cairo_t* cr, int w, int h) {
     drawPastelBackdrop(cr, w, h, 21);
+    // a striped wallpaper with small flowers between the stripes, like the inside of a keepsake box
+    for (double x = 0; x < w; x += 64) {
+        cairo_rectangle(cr, x, 0, 30, h);
+        setColor(cr, hex(0xffffff, 0.22));
+        cairo_fill(cr);
+    }
+    for (double y = 40; y < h; y += 120)
+        for (double x = 47 + (static_cast<int>(y / 120) % 2) * 64; x < w; x += 128) {
+            cairo_push_group(cr);
+            flower(cr, static_cast<int>(x + y) % 2 ? 1 : 6, x, y, 7, y);
+            cairo_pop_group_to_source(cr);
+            cairo_paint_with_alpha(cr, 0.55);
+        }
     // bookshelf stripes behind the grid
     for (double y = 160; y < h - 200; y += 430) {
         roundedRect(cr, 0, y + 380, w, 18, 6);
