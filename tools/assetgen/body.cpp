@@ -54,9 +54,12 @@ void legsAndShoes(cairo_t* cr, const Figure& f, const Body& b) {
     const bool tights = f.outfit.extra == Extra::coat;
     const Rgb leg = tights ? hex(0xe9e2fb) : kSkin;
     for (int s = -1; s <= 1; s += 2) {
+        // from the girl on she stands with her weight on one leg: the other foot steps in and its knee
+        // bends a little towards it, so she does not stand like a doll
+        const double rest = s < 0 ? b.t : 0;
         const P hipJ{s * b.hip * 0.45, b.crotchY - 0.15};
-        const P ankle{s * b.ankleX, -0.13};
-        const P knee{s * (b.hip * 0.42 + b.ankleX) / 2 * 0.95, (hipJ.y + ankle.y) / 2};
+        const P ankle{s * b.ankleX * (1 - 0.55 * rest), -0.13 - 0.04 * rest};
+        const P knee{s * (b.hip * 0.42 + b.ankleX) / 2 * 0.95 + 0.06 * rest, (hipJ.y + ankle.y) / 2};
         drawLimb(cr, {hipJ, knee, ankle}, {b.rThigh, b.rKnee, b.rAnkle}, leg, tights ? hex(0xb9a8e0) : kSkinLine,
                  kLw);
         if (f.boots) {
