@@ -191,6 +191,7 @@ void drawHeroine(cairo_t* cr, int phase, double cx, double footY, double height)
             const double u = height / headsTall(f.age);
             sprout(cr, cx + u * 1.55, footY - u * 0.05, u * 1.1);
         }
+        if (phase == 11) drawMoonFlower(cr, cx + height * 0.36, footY - height * 0.01, height * 0.34);
         drawFigure(cr, f, cx, footY, height);
         if (phase == 6) drawBee(cr, cx - height * 0.16, footY - height * 0.5, height * 0.03, -10);
     }

@@ -325,6 +325,46 @@ void drawBee(cairo_t* cr, double x, double y, double s, double angleDeg) {
     cairo_restore(cr);
 }
 
+void drawMoonFlower(cairo_t* cr, double x, double groundY, double s) {
+    // stem and leaves
+    const double top = groundY - s * 1.6;
+    cairo_move_to(cr, x, groundY);
+    cairo_curve_to(cr, x - s * 0.15, groundY - s * 0.6, x + s * 0.15, groundY - s * 1.1, x, top);
+    setColor(cr, hex(0x6fae8a));
+    cairo_set_line_width(cr, s * 0.06);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_stroke(cr);
+    leafShape(cr, x, groundY - s * 0.45, s * 0.55, -155, hex(0x8fcfa8));
+    leafShape(cr, x, groundY - s * 0.75, s * 0.5, -25, hex(0x8fcfa8));
+    glow(cr, x, top, s * 1.3, hex(0xf4f0ff, 0.55));
+    glow(cr, x, top, s * 0.6, hex(0xfffbe0, 0.6));
+    // two rings of long white petals opening round a golden heart
+    for (int ring = 0; ring < 2; ++ring) {
+        const int n = ring == 0 ? 10 : 7;
+        const double len = s * (ring == 0 ? 0.62 : 0.42), wid = s * (ring == 0 ? 0.15 : 0.13);
+        for (int i = 0; i < n; ++i) {
+            const double a = i * 2 * M_PI / n + ring * 0.3;
+            cairo_save(cr);
+            cairo_translate(cr, x, top);
+            cairo_rotate(cr, a);
+            cairo_scale(cr, 1, 0.55);  // seen a little from the side
+            ellipsePath(cr, 0, -len * 0.55, wid, len * 0.55);
+            cairo_restore(cr);
+            fillVertical(cr, top - len, top + len, {{0, pal::white}, {1, hex(0xe6e0fa)}}, true);
+            setColor(cr, hex(0xb8a8e0, 0.9));
+            cairo_set_line_width(cr, std::max(1.0, s * 0.015));
+            cairo_stroke(cr);
+        }
+    }
+    glow(cr, x, top, s * 0.16, hex(0xfff2a0));
+    cairo_arc(cr, x, top, s * 0.07, 0, 2 * M_PI);
+    setColor(cr, hex(0xffe27a));
+    cairo_fill(cr);
+    for (int i = 0; i < 5; ++i)
+        sparkle(cr, x + std::cos(i * 1.3) * s * 0.8, top - s * 0.2 + std::sin(i * 1.7) * s * 0.6, s * 0.05,
+                hex(0xffffff, 0.9));
+}
+
 void drawHeldBehind(cairo_t* cr, Held held, const Hands& h) {
     if (held == Held::basketAndBunch) basket(cr, h);
 }

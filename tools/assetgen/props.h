@@ -23,5 +23,7 @@ void drawHeldOver(cairo_t* cr, Held held, const Hands& h);
 
 // The bee 嗡嗡, her friend in the story (the butterfly 小粉 is the garden's butterfly of scene.h).
 void drawBee(cairo_t* cr, double x, double y, double s, double angleDeg);
+// The moon flower of the last night, opened beside her: its bloom stands 1.6 s above the ground.
+void drawMoonFlower(cairo_t* cr, double x, double groundY, double s);
 
 }  // namespace assetgen::figure
