@@ -5,8 +5,6 @@ namespace config {
 
 inline constexpr float contentWidth = 640;
 inline constexpr float contentHeight = 1136;
-// Uniform scale; the whole content area stays visible, bands fill the rest of the screen.
-inline constexpr const char* scale = "letterbox";
 inline constexpr int fps = 60;
 // Notification kinds requested on iOS.
 inline constexpr const char* notificationTypes[] = {"badge", "sound", "alert", "newsstand"};

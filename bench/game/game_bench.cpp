@@ -50,7 +50,7 @@ void BM_SendRequestBody(benchmark::State& state) {
     std::thread thread([&] { server.listen_after_bind(); });
     while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/side/bloomreap/user/init.php";
-    FNetwork client([] {});
+    FNetwork client([](std::function<void()>) {});
     for (auto _ : state) {
         bool done = false;
         client.request(url, "POST", [&](const eng::HttpResponse&) { done = true; }, typicalFields());

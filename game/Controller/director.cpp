@@ -8,6 +8,7 @@
 #include "Model/puzzle_model.h"
 #include "Model/user_model.h"
 #include "Module/main_config/main_config.h"
+#include "Module/object/app_object.h"
 #include "Module/print/print.h"
 #include "eng/native_ui.h"
 #include "eng/random.h"
@@ -22,23 +23,7 @@ const char* const kDebugModeButton = "OK";
 const char* const kNextFinish = "director-next-finish";
 const char* const kInterstitial = "interstitial";
 
-// A whole number from a JSON value; nothing when it is not a number.
-std::optional<int64_t> asNumber(const eng::Json& value) {
-    if (value.is_number()) return value.get<int64_t>();
-    if (value.is_string()) {
-        const std::string& text = value.get_ref<const std::string&>();
-        char* end = nullptr;
-        long long n = std::strtoll(text.c_str(), &end, 10);
-        if (end != text.c_str() && *end == '\0') return n;
-    }
-    return std::nullopt;
-}
-
-int64_t storyPhase() {
-    if (playerInfoData.is_object() && playerInfoData.contains("storyPhase"))
-        if (auto n = asNumber(playerInfoData["storyPhase"])) return *n;
-    return 1;
-}
+int64_t storyPhase() { return savedInteger("storyPhase").value_or(1); }
 
 void showDebugModeAlert() {
     eng::nativeUi().showAlert("", kDebugModeMessage, {kDebugModeButton});
@@ -46,11 +31,11 @@ void showDebugModeAlert() {
 
 AdsHubLink placeholderHub() {
     AdsHubLink link;
-    link.show = [](const std::string& slot) { ksprint("ads: no ads hub yet, \"" + slot + "\" is not shown"); };
+    link.show = [](const std::string& slot) { ksprint("ads: no ads hub installed, \"" + slot + "\" is not shown"); };
     link.showingAds = [] { return eng::Json::object(); };
-    link.unreveal = [](const std::string& slot) { ksprint("ads: no ads hub yet, \"" + slot + "\" stays"); };
+    link.unreveal = [](const std::string& slot) { ksprint("ads: no ads hub installed, \"" + slot + "\" stays"); };
     link.reveal = [](const std::string& slot, const eng::Json&) {
-        ksprint("ads: no ads hub yet, \"" + slot + "\" is not shown again");
+        ksprint("ads: no ads hub installed, \"" + slot + "\" is not shown again");
     };
     return link;
 }
@@ -71,9 +56,9 @@ const std::array<std::array<int, Director::kSteps>, Director::kPhases> Director:
     {180, 360, 540, 720, 900, 1080, 1260, 1440, 1620, 1800},
 }};
 
-// Each row names every cell once. Rows 3 and 10 used to name one cell twice and leave another out
-// (so one card of those pictures could never go): their repeated step now reveals the missing cell,
-// phase 3 step 6 cell 8 and phase 10 step 5 cell 4.
+// Each row names every cell once, so every card of a phase's picture goes: in rows 3 and 10 the
+// step that would repeat a cell reveals the one left out (phase 3 step 6 cell 8, phase 10 step 5
+// cell 4).
 const std::array<std::array<int, Director::kPieces>, Director::kPhases> Director::puzzlePosition = {{
     {9, 6, 3, 1, 8, 7, 4, 5, 2},
     {9, 7, 3, 6, 8, 1, 4, 2, 5},
@@ -117,9 +102,7 @@ void Director::createAds(std::optional<int> n) {
     // No multiple of 0 or of a negative step is ever drawn.
     if (*n <= 0 || r % *n != 0) return;
     // An account without the field shows no interstitial.
-    auto threshold = userInfoData.is_object() && userInfoData.contains(kInterstitial)
-                         ? asNumber(userInfoData[kInterstitial])
-                         : std::nullopt;
+    auto threshold = account().integer(kInterstitial);
     if (!threshold || *threshold >= storyPhase()) return;
     adsHub_.show(kInterstitial);
 }
@@ -176,15 +159,9 @@ void Director::setAdsHub(AdsHubLink link) {
     adsHub_ = std::move(link);
 }
 
-Director& director() {
-    static Director* instance = new Director();
-    return *instance;
-}
+Director& director() { return AppObject<Director>::get(); }
 
 void bootProgression() {
-    director();
-    share_timer();
-    fever_timer();
     melo().init();
     puzzle_model().init();
     Point& counter = growth();

@@ -16,8 +16,8 @@ namespace eng {
 class DisplayObject;
 }
 
-// What the director needs from the ads hub. Until the hub is part of the game every call only
-// writes a debug line; the hub installs its own functions with Director::setAdsHub.
+// What the game needs from the ads hub. The hub installs its functions with Director::setAdsHub
+// at boot; without one every call only writes a debug line.
 struct AdsHubLink {
     std::function<void(const std::string& slot)> show;
     // slot -> options of every advert shown at the moment

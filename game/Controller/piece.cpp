@@ -1,6 +1,7 @@
 #include "Controller/piece.h"
 
 #include "Model/puzzle_model.h"
+#include "Module/object/app_object.h"
 #include "eng/timers.h"
 #include "eng/transition.h"
 
@@ -8,10 +9,7 @@ namespace piece {
 std::string cardImage(int cell) { return "Images/play/card/" + std::to_string(((cell % 2) + 2) % 2) + ".png"; }
 } // namespace piece
 
-EventObject& pieceModule() {
-    static EventObject* module = new EventObject();
-    return *module;
-}
+EventObject& pieceModule() { return AppObject<EventObject, PieceModuleTag>::get(); }
 
 std::shared_ptr<Piece> Piece::create(const PieceRecord& record) {
     auto p = std::make_shared<Piece>();

@@ -55,6 +55,7 @@ private:
 };
 
 // The module object the home screen listens to for "piece-unlock-finish".
+struct PieceModuleTag {};
 EventObject& pieceModule();
 
 namespace piece {

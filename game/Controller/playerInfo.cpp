@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "Module/library/library.h"
+#include "Module/object/app_object.h"
 #include "Module/print/print.h"
 
 eng::Json playerInfoData = eng::Json::object();
@@ -42,14 +43,29 @@ const std::vector<Key>& keys() {
     return table;
 }
 
-bool isMissing(const eng::Json& value) { return value.is_null() || (value.is_boolean() && !value.get<bool>()); }
+
+const Key* findKey(const std::string& name) {
+    for (const Key& key : keys())
+        if (name == key.name) return &key;
+    return nullptr;
+}
 
 } // namespace
 
-PlayerInfo& playerInfo() {
-    static PlayerInfo instance;
-    return instance;
+Reader saved() { return Reader(playerInfoData); }
+
+std::optional<double> savedNumber(const std::string& key) {
+    if (auto number = saved().number(key)) return number;
+    const Key* known = findKey(key);
+    return known ? numberOf(known->fallback) : std::nullopt;
 }
+
+std::optional<int64_t> savedInteger(const std::string& key) {
+    auto number = savedNumber(key);
+    return number ? integerOf(*number) : std::nullopt;
+}
+
+PlayerInfo& playerInfo() { return AppObject<PlayerInfo>::get(); }
 
 eng::Json PlayerInfo::defaults() {
     eng::Json out = eng::Json::object();
@@ -63,13 +79,9 @@ void PlayerInfo::init() {
 }
 
 int PlayerInfo::load() {
-    auto text = readText(kFileName);
-    if (!text) return -1;
-    auto data = eng::parseJson(*text);
-    if (!data) {
-        print("playerInfo: the save file is not JSON; the defaults replace it");
-        return -1;
-    }
+    // A save file that does not parse is kept aside; the defaults then replace it.
+    auto data = readJsonDocument(kFileName);
+    if (!data) return -1;
     // Anything but a map (an empty "[]" included) holds no keys.
     setAll(data->is_object() ? *data : eng::Json::object());
     return 0;
@@ -91,7 +103,8 @@ void PlayerInfo::setAll(const eng::Json& data) {
 
 void PlayerInfo::set(const std::string& key, const eng::Json& value) {
     if (key.empty()) fatal("Fatal error : not found key");
-    if (isMissing(value)) fatal("Fatal error : not found value");
+    // false counts as missing, 0 does not.
+    if (!truthy(value)) fatal("Fatal error : not found value");
     if (!playerInfoData.is_object()) playerInfoData = eng::Json::object();
     playerInfoData[key] = value;
     reload();

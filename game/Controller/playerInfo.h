@@ -4,11 +4,20 @@
 // and announced with "playerInfo-reload".
 #include <string>
 
+#include "Module/library/reader.h"
 #include "Module/object/object.h"
 #include "eng/json.h"
 
-// The player's progress, read straight by every module.
+// The player's progress. Modules read it through saved() and savedInteger(), which apply the one
+// number rule (Module/library/reader.h).
 extern eng::Json playerInfoData;
+
+// playerInfoData as a reader.
+Reader saved();
+// A save key's number; anything else (absent included) reads as the key's default in the save
+// file's table, so a stored "growth":"lots" reads 0. Nothing for a key without a number or a default.
+std::optional<int64_t> savedInteger(const std::string& key);
+std::optional<double> savedNumber(const std::string& key);
 
 class PlayerInfo : public EventObject {
 public:

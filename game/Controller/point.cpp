@@ -10,20 +10,11 @@
 namespace {
 const char* const kNotFoundNum = "Fatal Error : not found num";
 
-// The saved value of a key as a whole number; nothing when absent or not a number.
-std::optional<int64_t> savedNumber(const std::string& key) {
-    if (!playerInfoData.is_object()) return std::nullopt;
-    auto it = playerInfoData.find(key);
-    if (it == playerInfoData.end()) return std::nullopt;
-    if (it->is_number()) return static_cast<int64_t>(std::llround(it->get<double>()));
-    if (it->is_string()) {
-        // The save file keeps a counter "as stored", so a hand-edited "12" is still 12.
-        const std::string& text = it->get_ref<const std::string&>();
-        char* end = nullptr;
-        double value = std::strtod(text.c_str(), &end);
-        if (end != text.c_str() && *end == '\0' && std::isfinite(value)) return static_cast<int64_t>(std::llround(value));
-    }
-    return std::nullopt;
+// The counter's saved points: nothing when the save file has no such key; a key that holds no
+// number reads as its default.
+std::optional<int64_t> savedPoints(const std::string& key) {
+    if (!saved().has(key)) return std::nullopt;
+    return savedInteger(key);
 }
 
 bool onPhone() {
@@ -39,12 +30,12 @@ Point::Point(std::string counterName) : name(counterName.empty() ? "point" : std
 Point::~Point() { eng::timers().cancel(feverTimer_); }
 
 void Point::init() {
-    point = savedNumber(name).value_or(limit);
+    point = savedPoints(name).value_or(limit);
     load();
 }
 
 void Point::load() {
-    if (auto saved = savedNumber(name)) {
+    if (auto saved = savedPoints(name)) {
         point = *saved;
     } else {
         point = limit;
@@ -113,20 +104,23 @@ void Point::feverTick(int tick, double duration) {
     dispatchEvent(Event(name + "-fever-finish"));
 }
 
-// App-wide objects live for the whole run and are never destroyed, so no exit-time destructor
-// reaches into an engine module that is already gone.
-Point& melo() {
-    static Point* counter = new Point("melo");
-    return *counter;
-}
-
-Point& growth() {
-    static Point* counter = new Point("growth");
-    return *counter;
-}
+Point& melo() { return MeloCounter::get(); }
+Point& growth() { return GrowthCounter::get(); }
 
 namespace point {
+namespace {
+std::function<void()>& feverReminder() {
+    static std::function<void()> reminder;
+    return reminder;
+}
+} // namespace
+
+void setFeverReminder(std::function<void()> reminder) { feverReminder() = std::move(reminder); }
+
 void requestFeverReminder() {
-    ksprint("notification: the \"fever\" reminder is not available yet (no notifications plug-in)");
+    if (feverReminder())
+        feverReminder()();
+    else
+        ksprint("notification: no notification service installed, the \"fever\" reminder is not scheduled");
 }
 } // namespace point

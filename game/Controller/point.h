@@ -4,10 +4,12 @@
 // A counter saves itself in the save file under its own name and announces every change with its
 // name followed by "-update-finish", "-over-finish", "-fever-counting" or "-fever-finish".
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "Module/object/app_object.h"
 #include "Module/object/object.h"
 #include "eng/timers.h"
 
@@ -47,14 +49,23 @@ private:
     eng::TimerHandle feverTimer_;
 };
 
-// The two counters of the game, created on first use.
+// The two counters of the game.
+struct MeloTag {
+    static Point* make() { return new Point("melo"); }
+};
+struct GrowthTag {
+    static Point* make() { return new Point("growth"); }
+};
+using MeloCounter = AppObject<Point, MeloTag>;
+using GrowthCounter = AppObject<Point, GrowthTag>;
 Point& melo();
 Point& growth();
 
 namespace point {
-// Asks the notification service for its "fever" reminder an hour ahead. The notifications plug-in is
-// not part of the game yet, so this only writes a debug line.
+// Asks the notification service for its "fever" reminder an hour ahead (kFeverReminderDelay), through
+// what the service installed at boot; without one it only writes a debug line.
 void requestFeverReminder();
+void setFeverReminder(std::function<void()> reminder);
 inline constexpr int64_t kFeverReminderDelay = 3600;
 inline constexpr double kDefaultFeverDuration = 120;
 } // namespace point

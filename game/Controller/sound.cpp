@@ -1,5 +1,7 @@
 #include "Controller/sound.h"
 
+#include "Module/object/app_object.h"
+
 SoundTable::SoundTable()
     : capture(eng::audio().load("Audio/capture.mp3")),
       charge(eng::audio().load("Audio/charge.mp3")),
@@ -27,7 +29,4 @@ void SoundTable::switchLoop(eng::Sound track) {
     loopPlay(track);
 }
 
-SoundTable& sound() {
-    static SoundTable* table = new SoundTable();
-    return *table;
-}
+SoundTable& sound() { return AppObject<SoundTable>::get(); }

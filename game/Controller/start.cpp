@@ -7,27 +7,15 @@
 #include "Model/user_model.h"
 #include "Module/library/library.h"
 #include "Module/main_config/main_config.h"
-#include "Module/network/MultipartFormData.h"
+#include "Module/ksutil/ksutil.h"
 #include "Module/print/print.h"
 #include "View/start_view.h"
 #include "eng/clock.h"
 #include "eng/log.h"
-#include "eng/timers.h"
 
 namespace {
 
 const char* const kDealFolder = "deal";
-
-// The app-wide progression objects are made once, when the scene is first loaded: the director,
-// the counters "melo" and "growth" and the recovery timers "share_timer" (1800 s) and
-// "fever_timer" (3600 s). Their accessors make them on first use; touching them here makes them now.
-void createProgressionObjects() {
-    director();
-    melo();
-    growth();
-    share_timer();
-    fever_timer();
-}
 
 // The last growth threshold of a phase (the tenth entry of the director's storyTime row).
 std::optional<double> lastThresholdOf(int phase) {
@@ -35,10 +23,7 @@ std::optional<double> lastThresholdOf(int phase) {
     return last ? std::optional<double>(*last) : std::nullopt;
 }
 
-double saveNumber(const char* key, double fallback) {
-    const eng::Json value = playerInfoData.value(key, eng::Json());
-    return value.is_number() ? value.get<double>() : fallback;
-}
+double saveNumber(const char* key, double fallback) { return savedNumber(key).value_or(fallback); }
 
 // The growth counter's points (the save key "growth" until the counter has started).
 double growthPoints() {
@@ -46,39 +31,24 @@ double growthPoints() {
     return saveNumber("growth", 0);
 }
 
+// The text of a cached uid or token (a number is written as the server sent it).
 std::string fieldText(const eng::Json& value) {
-    return value.is_null() ? std::string() : MultipartFormData::fieldText(value);
+    if (value.is_null()) return {};
+    return value.is_string() ? value.get<std::string>() : ksutil::my_tostring(value);
 }
 
 } // namespace
 
-start::start() {
-    static bool firstLoad = true;
-    if (firstLoad) {
-        firstLoad = false;
-        createProgressionObjects();
-    }
-}
-
-start::~start() {
-    *alive_ = false;
-    if (initListener_) user_model().removeEventListener(initListener_);
-}
-
-void start::show(eng::ScenePhase phase, const eng::SceneEvent&) {
-    if (phase != eng::ScenePhase::Will) return;
-    initListener_ = makeListener([this](const Event& event) { onInit(event); });
-    user_model().addEventListener(initListener_);
+void start::willShow(const eng::SceneEvent&) {
+    onScreen().listen(user_model(), [this](const Event& event) {
+        if (event.name == kInitEvent) onInit();
+    });
     movedOn_ = false;
     if (auto group = start_view().create()) view()->insert(group);
     boot();
 }
 
-void start::hide(eng::ScenePhase phase, const eng::SceneEvent&) {
-    if (phase != eng::ScenePhase::Will) return;
-    start_view().destroy();
-    user_model().removeEventListener(initListener_);
-}
+void start::willHide(const eng::SceneEvent&) { start_view().destroy(); }
 
 void start::boot() {
     // 1. The spend journal's folder.
@@ -86,12 +56,10 @@ void start::boot() {
 
     // 2. The cached account.
     std::string uid, token;
-    if (auto cached = readText(g::userInfoDataFile)) {
-        if (auto data = eng::parseJson(*cached); data && data->is_object()) {
-            g::userData = *data;
-            uid = fieldText(data->value("uid", eng::Json()));
-            token = fieldText(data->value("token", eng::Json()));
-        }
+    if (auto cached = user_model().readCache(); cached && cached->is_object()) {
+        g::userData = *cached;
+        uid = fieldText(cached->value("uid", eng::Json()));
+        token = fieldText(cached->value("token", eng::Json()));
     }
 
     // 3. The save file, then the flower counter and the puzzle state;
@@ -119,25 +87,21 @@ eng::Json start::storyParams() {
     return nullptr;
 }
 
-void start::onInit(const Event&) {
-    // At every arrival: the director's init (test mode). The replay of the spend journal joins it
-    // with the journal module.
+void start::onInit() {
+    // At every arrival: the director's init (test mode).
     director().init();
     const eng::Json params = storyParams();
     if (movedOn_) return;
     movedOn_ = true;
     // The cached account answers while this scene is still appearing; the scene change waits for
     // the next frame so it never runs inside another one.
-    std::weak_ptr<bool> alive = alive_;
-    eng::timers().performWithDelay(0, [this, alive, params](const eng::TimerEvent&) {
-        if (alive.lock()) moveOn(params);
-    });
+    onScreen().after(0, [this, params] { moveOn(params); });
 }
 
 void start::moveOn(const eng::Json& params) {
     eng::scenes().removeAll();
     if (!eng::scenes().isRegistered(kNextScene)) {
-        eng::logWarning(std::string("start: the scene \"") + kNextScene + "\" is not part of the game yet; staying on the launch picture (params " +
+        eng::logWarning(std::string("start: the scene \"") + kNextScene + "\" is not registered; staying on the launch picture (params " +
                         params.dump() + ")");
         return;
     }

@@ -1,36 +1,28 @@
 #pragma once
 // The start scene: shows the launch picture while the save files are read and the player is
 // signed in, then opens the story scene.
-#include <memory>
-
-#include "Module/object/object.h"
+#include "Module/object/scene_base.h"
 #include "eng/json.h"
-#include "eng/scenes.h"
 
-class start : public eng::Scene {
+class start : public SceneBase {
 public:
     static constexpr const char* kName = "start";
     // The story scene the boot moves on to.
     static constexpr const char* kNextScene = "screen";
-
-    start();
-    ~start() override;
-    void show(eng::ScenePhase phase, const eng::SceneEvent& event) override;
-    void hide(eng::ScenePhase phase, const eng::SceneEvent& event) override;
+    // The one event of user_model the scene acts on.
+    static constexpr const char* kInitEvent = "user_model-initListener";
 
     // The story scene's parameters: {id, first} when a newly reached chapter waits, else null.
     static eng::Json storyParams();
 
 private:
+    void willShow(const eng::SceneEvent& event) override;
+    void willHide(const eng::SceneEvent& event) override;
     void boot();
-    void onInit(const Event& event);
-
+    void onInit();
     void moveOn(const eng::Json& params);
 
-    Listener initListener_;
     bool movedOn_ = false;
-    // Callbacks that may outlive the scene check this first.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 void registerStartScene();

@@ -11,11 +11,7 @@ const char* const kBackground = "Images/status/status.png";
 const char* const kMarker = "Images/status/icon.png";
 const eng::Color kLabelColor{117, 93, 67, 255};
 
-int savedInt(const char* key, int fallback) {
-    if (!playerInfoData.is_object() || !playerInfoData.contains(key)) return fallback;
-    const eng::Json& v = playerInfoData[key];
-    return v.is_number() ? v.get<int>() : fallback;
-}
+int savedInt(const char* key, int fallback) { return static_cast<int>(savedInteger(key).value_or(fallback)); }
 } // namespace
 
 std::shared_ptr<StatusBar> StatusBar::create(const StatusOptions& options) {

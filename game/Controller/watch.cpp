@@ -67,21 +67,17 @@ void Watch::tick(const eng::TimerEvent& t) {
     dispatchEvent(Event(name + "-startTimerListener-update"));
 }
 
-// Never destroyed: they live for the whole run (see melo()).
-Watch& share_timer() {
-    static Watch* timer = [] {
-        auto* w = new Watch("share_timer");
-        w->setRecoverTime(1800);
-        return w;
-    }();
-    return *timer;
+Watch* ShareTimerTag::make() {
+    auto* timer = new Watch("share_timer");
+    timer->setRecoverTime(1800);
+    return timer;
 }
 
-Watch& fever_timer() {
-    static Watch* timer = [] {
-        auto* w = new Watch("fever_timer");
-        w->setRecoverTime(3600);
-        return w;
-    }();
-    return *timer;
+Watch* FeverTimerTag::make() {
+    auto* timer = new Watch("fever_timer");
+    timer->setRecoverTime(3600);
+    return timer;
 }
+
+Watch& share_timer() { return ShareTimer::get(); }
+Watch& fever_timer() { return FeverTimer::get(); }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "Module/object/app_object.h"
 #include "Module/object/object.h"
 #include "eng/timers.h"
 
@@ -48,6 +49,14 @@ private:
     eng::TimerHandle engineTimer_;
 };
 
-// The two timers of the game, created on first use with their recovery times.
+// The two timers of the game with their recovery times: "share_timer" 1800 s, "fever_timer" 3600 s.
+struct ShareTimerTag {
+    static Watch* make();
+};
+struct FeverTimerTag {
+    static Watch* make();
+};
+using ShareTimer = AppObject<Watch, ShareTimerTag>;
+using FeverTimer = AppObject<Watch, FeverTimerTag>;
 Watch& share_timer();
 Watch& fever_timer();

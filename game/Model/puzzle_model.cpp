@@ -1,6 +1,8 @@
 #include "Model/puzzle_model.h"
 
 #include "Module/library/library.h"
+#include "Module/library/reader.h"
+#include "Module/object/app_object.h"
 #include "Module/print/print.h"
 
 namespace {
@@ -22,7 +24,7 @@ std::array<int, PuzzleModel::kCells> decode(const std::optional<std::string>& te
     }
     for (size_t i = 0; i < cells.size() && i < json->size(); ++i) {
         const eng::Json& v = (*json)[i];
-        cells[i] = v.is_number() && v.get<double>() != 0 ? 1 : 0;
+        cells[i] = numberOf(v).value_or(0) != 0 ? 1 : 0;
     }
     return cells;
 }
@@ -65,7 +67,4 @@ void PuzzleModel::get(std::optional<int> cell) {
     dispatchEvent(Event(kGetFinish, {{"data", state}}));
 }
 
-PuzzleModel& puzzle_model() {
-    static PuzzleModel* model = new PuzzleModel();
-    return *model;
-}
+PuzzleModel& puzzle_model() { return AppObject<PuzzleModel>::get(); }

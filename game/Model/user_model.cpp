@@ -1,23 +1,16 @@
 #include "Model/user_model.h"
 
 #include "Module/library/library.h"
+#include "Module/library/reader.h"
 #include "Module/main_config/main_config.h"
 #include "Module/network/fnetwork.h"
+#include "Module/object/app_object.h"
 #include "Module/print/print.h"
 #include "eng/device.h"
 
 eng::Json userInfoData = eng::Json::object();
 
 namespace {
-
-bool truthy(const eng::Json& value) { return !value.is_null() && !(value.is_boolean() && !value.get<bool>()); }
-
-bool isTrue(const eng::Json& value) {
-    if (value.is_boolean()) return value.get<bool>();
-    if (value.is_number()) return value.get<double>() != 0;
-    if (value.is_string()) return value == "true" || value == "1";
-    return false;
-}
 
 void setOrErase(const char* field, std::optional<eng::Json> value) {
     if (value && !value->is_null())
@@ -33,9 +26,31 @@ std::optional<eng::Json> member(const eng::Json& profile, const char* name) {
 
 } // namespace
 
-UserModel& user_model() {
-    static UserModel instance;
-    return instance;
+UserModel& user_model() { return AppObject<UserModel>::get(); }
+
+Reader account() { return Reader(userInfoData); }
+
+namespace {
+// A sign-up or sign-in reply the game can use: JSON, and when it reports success, with a profile map.
+// Anything else is a failed attempt of the request, tried again like a bad status.
+bool usableReply(const eng::HttpResponse& event) {
+    auto reply = replyMap(event.response);
+    if (!reply) return false;
+    return !truthy(reply->value("result", eng::Json())) || reply->value("profile", eng::Json()).is_object();
+}
+} // namespace
+
+void UserModel::signIn(const std::string& path, const eng::Json& fields) {
+    RequestOptions options;
+    options.accept = usableReply;
+    // Until an account has been announced the game cannot leave the launch picture: there the
+    // alert's button tries again. Once one has (a returning player's cache), the alert only informs.
+    options.afterAlert = [this, path, fields] {
+        if (!announced_) signIn(path, fields);
+    };
+    fnetwork().request(
+        g::urlBase + path, "POST", [this](const eng::HttpResponse& event) { handleReply(event); }, fields,
+        std::move(options));
 }
 
 eng::Json UserModel::deviceFields(const char* deviceIdField) const {
@@ -50,32 +65,26 @@ eng::Json UserModel::deviceFields(const char* deviceIdField) const {
     return fields;
 }
 
-void UserModel::register_() {
-    fnetwork().request(g::urlBase + "user/register.php", "POST",
-                       [this](const eng::HttpResponse& event) { handleReply(event); }, deviceFields("__device_id"));
-}
+void UserModel::register_() { signIn("user/register.php", deviceFields("__device_id")); }
 
 void UserModel::init(const std::string& uid, const std::string& token) {
-    if (auto cached = readText(g::userInfoDataFile)) {
-        if (auto profile = eng::parseJson(*cached); profile && profile->is_object()) {
-            eng::HttpResponse event;
-            event.status = 200;
-            event.response = eng::Json{{"result", true}, {"type", "cacheData"}, {"profile", *profile}}.dump();
-            handleReply(event);
-        }
+    if (auto cached = readCache(); cached && cached->is_object()) {
+        eng::HttpResponse event;
+        event.status = 200;
+        event.response = eng::Json{{"result", true}, {"type", "cacheData"}, {"profile", *cached}}.dump();
+        handleReply(event);
     }
     addSecret(token);
     eng::Json fields = deviceFields("device_id");
     fields["token"] = token;
     fields["uid"] = uid;
-    fnetwork().request(g::urlBase + "user/init.php", "POST",
-                       [this](const eng::HttpResponse& event) { handleReply(event); }, fields);
+    signIn("user/init.php", fields);
 }
 
 void UserModel::handleReply(const eng::HttpResponse& event) {
     if (event.isError) return;
-    auto reply = eng::parseJson(event.response);
-    if (!reply || !reply->is_object() || !truthy(reply->value("result", eng::Json()))) return;
+    auto reply = replyMap(event.response);
+    if (!reply || !truthy(reply->value("result", eng::Json()))) return;
     const eng::Json& profile = reply->value("profile", eng::Json());
     if (!profile.is_object()) {
         print("user_model: a reply without a profile is ignored");
@@ -83,8 +92,11 @@ void UserModel::handleReply(const eng::HttpResponse& event) {
     }
     setCache(profile);
     getCache();
+    announced_ = true;
     dispatchEvent(Event("user_model-initListener", {{"type", reply->value("type", eng::Json())}, {"data", profile}}));
 }
+
+std::optional<eng::Json> UserModel::readCache() const { return readJsonDocument(g::userInfoDataFile); }
 
 void UserModel::setCache(const eng::Json& profile) {
     if (profile.is_null()) fatal("Fatal Error : not found data");
@@ -95,30 +107,26 @@ void UserModel::setCache(const eng::Json& profile) {
 }
 
 void UserModel::getCache() {
-    auto text = readText(g::userInfoDataFile);
-    if (!text) return;
-    auto decoded = eng::parseJson(*text);
+    auto decoded = readCache();
     if (!decoded || !decoded->is_object()) return;
     const eng::Json& profile = *decoded;
     if (profile.contains("token") && profile["token"].is_string()) addSecret(profile["token"].get<std::string>());
 
     if (!userInfoData.is_object()) userInfoData = eng::Json::object();
+    const Reader read(profile);
     setOrErase("id", member(profile, "uid"));
     setOrErase("token", member(profile, "token"));
-    auto item = member(profile, "item");
-    setOrErase("item", item ? toNumber(*item) : std::nullopt);
+    setOrErase("item", toNumber(read.raw("item")));
     setOrErase("is_incentive", member(profile, "is_incentive"));
     setOrErase("ads_type", member(profile, "ads_type").value_or("banner"));
-    auto interstitial = member(profile, "interstitial");
-    setOrErase("interstitial", (interstitial ? toNumber(*interstitial) : std::nullopt).value_or(0));
-    auto adsStage = member(profile, "ads_stage");
-    setOrErase("ads_stage", (adsStage ? toNumber(*adsStage) : std::nullopt).value_or(0));
+    setOrErase("interstitial", toNumber(read.raw("interstitial")).value_or(0));
+    setOrErase("ads_stage", toNumber(read.raw("ads_stage")).value_or(0));
     setOrErase("recover_type", member(profile, "recover_type").value_or("reward"));
     setOrErase("is_tested", member(profile, "is_tested"));
     for (const char* kept : {"is_share", "is_review", "is_debug", "is_block"}) setOrErase(kept, member(profile, kept));
 
     // Test mode, once on, stays on for the run.
-    if (isTrue(profile.value("is_tested", eng::Json()))) g::isTested = true;
+    if (Reader(profile).isOn("is_tested")) g::isTested = true;
     dispatchEvent(Event("user_model-getCache", {{"data", profile}}));
 }
 

@@ -4,12 +4,15 @@
 // userInfoData, and a usable account is announced with "user_model-initListener".
 #include <string>
 
+#include "Module/library/reader.h"
 #include "Module/object/object.h"
 #include "eng/http.h"
 #include "eng/json.h"
 
 // The account fields the game reads: id, token, item, ads_type, interstitial ...
 extern eng::Json userInfoData;
+// userInfoData read under the one number rule: account().integer("interstitial", 0) ...
+Reader account();
 
 class UserModel : public EventObject {
 public:
@@ -21,6 +24,9 @@ public:
     void setCache(const eng::Json& profile);
     // Reads the cache file into userInfoData and announces it.
     void getCache();
+    // The cache file's content (any JSON); nothing when it is missing. A file that does not parse is
+    // kept aside as damaged and reads as missing, so a new account is registered.
+    std::optional<eng::Json> readCache() const;
 
     // The server asked for a log-out (forced_logout). The player's files and account stay as they
     // are; the event "user_model-logout" lets the game react.
@@ -32,7 +38,13 @@ public:
     void handleReply(const eng::HttpResponse& event);
 
 private:
+    // Sends a sign-up or sign-in; a reply that is not JSON, or a success without a profile map,
+    // counts as a failed attempt. While no account has been announced yet, the connection-error
+    // alert's button sends it again.
+    void signIn(const std::string& path, const eng::Json& fields);
     eng::Json deviceFields(const char* deviceIdField) const;
+
+    bool announced_ = false;  // "user_model-initListener" has been dispatched in this run
 };
 
 UserModel& user_model();

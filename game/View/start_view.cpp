@@ -1,23 +1,18 @@
 #include "View/start_view.h"
 
 #include "Module/library/library.h"
-#include "Module/library/tween.h"
 #include "Module/main_config/main_config.h"
+#include "Module/object/app_object.h"
 #include "config.h"
 #include "eng/device.h"
 #include "eng/image_object.h"
 #include "eng/input.h"
-#include "eng/transition.h"
 
-StartView& start_view() {
-    static StartView view;
-    return view;
-}
+StartView& start_view() { return AppObject<StartView>::get(); }
 
 std::shared_ptr<eng::Group> StartView::create() {
-    if (group) return nullptr;
-    group = eng::Group::create();
-    group->name = "start_view";
+    auto group = beginGroup("start_view");
+    if (!group) return nullptr;
 
     // Black, and it swallows every tap and touch while the game boots.
     auto background = eng::RectShape::create(0, 0, g::W, g::H);
@@ -32,12 +27,4 @@ std::shared_ptr<eng::Group> StartView::create() {
     return group;
 }
 
-void StartView::destroy() {
-    if (!group) return;
-    auto fading = group;
-    group.reset();
-    eng::transitions().to(fading, tween({{eng::Prop::Alpha, 0}}, 200, eng::Easing::Linear,
-                                        [weak = std::weak_ptr<eng::Group>(fading)] {
-                                            if (auto done = weak.lock()) done->removeSelf();
-                                        }));
-}
+void StartView::destroy() { fadeOutGroup(200); }

@@ -48,7 +48,7 @@ private:
     StubServer stub_;
 };
 
-const char* const kMoveReported = "start: the scene \"screen\" is not part of the game yet";
+const char* const kMoveReported = "start: the scene \"screen\" is not registered";
 
 // The boot moved on to the story scene (or reported that it is missing), with no parameters.
 void expectMovedOnWithoutParams(const GameRun& run) {

@@ -3,6 +3,8 @@
 #include <SDL_image.h>
 #include <sys/socket.h>
 
+#include <fstream>
+
 #include "Controller/playerInfo.h"
 #include "e2e_support.h"
 #include "engine/xvfb.h"
@@ -90,6 +92,32 @@ TEST(StartE2E, HeadlessRunDumpsTheStartScene) {
     ASSERT_TRUE(saved);
     EXPECT_EQ(*saved, PlayerInfo::defaults());
     EXPECT_FALSE(fs::exists(dir / "documents" / "userInfo.text"));
+}
+
+TEST(StartE2E, DamagedFilesAreKeptAsideAndTheGameGoesOn) {
+    TempDir dir;
+    fs::create_directories(dir / "documents");
+    const std::string save = R"({"storyPhase":4,"growth":)", account = "{\"uid\":9,\"tok";
+    std::ofstream(dir / "documents" / "playerInfo.txt") << save;
+    std::ofstream(dir / "documents" / "userInfo.text") << account;
+    auto run = runGame(dir, kNoServer, 1.0);
+    ASSERT_EQ(run.exitCode, 0) << run.stderrText;
+    EXPECT_EQ(run.dump["scene"], "start");
+    std::vector<std::string> kept;
+    for (auto& entry : fs::directory_iterator(dir / "documents")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".damaged-") == std::string::npos) continue;
+        kept.push_back(name);
+        EXPECT_EQ(readAll(entry.path()), name.starts_with("playerInfo.txt") ? save : account) << name;
+    }
+    EXPECT_EQ(kept.size(), 2u);
+    // Each is reported once, then the game starts as for a new player.
+    for (const char* file : {"playerInfo.txt does not parse", "userInfo.text does not parse"}) {
+        const size_t at = run.stderrText.find(file);
+        EXPECT_NE(at, std::string::npos) << run.stderrText;
+        EXPECT_EQ(run.stderrText.find(file, at + 1), std::string::npos) << run.stderrText;
+    }
+    EXPECT_EQ(*eng::parseJson(readAll(dir / "documents" / "playerInfo.txt")), PlayerInfo::defaults());
 }
 
 TEST(StartE2E, ANewPlayerWithoutServerStaysOnTheLaunchPictureWithTheAlert) {

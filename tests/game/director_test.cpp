@@ -139,9 +139,10 @@ TEST_F(DirectorTest, NextAnnouncesTheChapter) {
     auto listener = makeListener([&](const Event& e) {
         if (e.name == "director-next-finish") id = e["id"];
     });
-    director().addEventListener(listener);
-    director().next();
-    director().removeEventListener(listener);
+    {
+        Subscription listening = director().addEventListener(listener);
+        director().next();
+    }
     EXPECT_EQ(id, 4);
 }
 

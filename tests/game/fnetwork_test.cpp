@@ -4,24 +4,21 @@
 #include "Module/main_config/main_config.h"
 #include "Module/network/MultipartFormData.h"
 #include "Module/network/fnetwork.h"
-#include "net_support.h"
-#include "test_support.h"
+#include "Module/library/reader.h"
+#include "eng/native_ui.h"
+#include "main.h"
+#include "game_fixture.h"
 
 namespace {
 
-class RequestClient : public ::testing::Test {
+class RequestClient : public GameTest {
 protected:
-    void SetUp() override { useHeadlessClock(); }
     void TearDown() override {
         client.cancelAll();
-        fnetwork().cancelAll();
-        eng::http().cancelAll();
-        eng::timers().cancelAll();
-        eng::clock().useReal();
+        GameTest::TearDown();
     }
-    TempFolders folders;
     int giveUps = 0;
-    FNetwork client{[this] { ++giveUps; }};
+    FNetwork client{[this](std::function<void()>) { ++giveUps; }};
 };
 
 struct Calls {
@@ -125,7 +122,7 @@ TEST_F(RequestClient, TheHundredthTransportFailureGivesUpAndTheListenerIsNeverCa
     EXPECT_EQ(server.connections(), 100);
 }
 
-TEST_F(RequestClient, AReplyThatNeverComesIsCancelledAfterThirtySecondsAndTriedAgain) {
+TEST_F(RequestClient, AReplyThatNeverComesIsCancelledAfterThirtySecondsAndTriedAgainLikeABadStatus) {
     RawServer server([](int n) {
         if (n == 0) return RawServer::Decision{RawServer::Action::Hold, {}};
         return RawServer::Decision{RawServer::Action::Reply, RawServer::httpReply(200, "{}")};
@@ -136,7 +133,59 @@ TEST_F(RequestClient, AReplyThatNeverComesIsCancelledAfterThirtySecondsAndTriedA
     runFrames(40'000, [&] { return calls.count > 0; });
     EXPECT_EQ(calls.count, 1);
     EXPECT_EQ(server.connections(), 2);
-    EXPECT_GE(calls.atMillis - start, 30'000);
+    // The watchdog at 30 s, then the status-failure pause of 6 s.
+    EXPECT_GE(calls.atMillis - start, 36'000);
+    EXPECT_LT(calls.atMillis - start, 37'000);
+}
+
+TEST_F(RequestClient, AServerThatNeverAnswersGivesUpAtTheTenthWatchdog) {
+    RawServer server([](int) { return RawServer::Decision{RawServer::Action::Hold, {}}; });
+    Calls calls;
+    const int64_t start = eng::clock().millis();
+    client.request(server.url(), "POST", recorder(calls));
+    runFrames(400'000, [&] { return giveUps > 0; });
+    EXPECT_EQ(giveUps, 1);
+    EXPECT_EQ(calls.count, 0);
+    EXPECT_EQ(server.connections(), 10);
+    // Ten watchdogs of 30 s and nine pauses of 6 s: about six minutes.
+    EXPECT_GE(eng::clock().millis() - start, 10 * 30'000 + 9 * 6'000);
+    EXPECT_LT(eng::clock().millis() - start, 10 * 30'000 + 9 * 6'000 + 1'000);
+    // A frame without requests in flight gives the next test's requests the loop's full wait again.
+    eng::http().cancelAll();
+    runFrames(20);
+}
+
+TEST_F(RequestClient, AReplyTheCallerRefusesIsRetriedLikeABadStatus) {
+    StubServer server([](const SeenRequest&, int n, httplib::Response& res) {
+        res.set_content(n < 2 ? "not json" : R"({"ok":1})", "application/json");
+    });
+    Calls calls;
+    RequestOptions options;
+    options.accept = [](const eng::HttpResponse& event) { return replyMap(event.response).has_value(); };
+    const int64_t start = eng::clock().millis();
+    client.request(server.base() + "x", "POST", recorder(calls), {{"uid", 1}}, options);
+    runFrames(20'000, [&] { return calls.count > 0; });
+    EXPECT_EQ(calls.count, 1);
+    EXPECT_EQ(calls.last.response, R"({"ok":1})");
+    EXPECT_EQ(server.count("/side/bloomreap/x"), 3u);
+    EXPECT_GE(calls.atMillis - start, 2 * 6'000);
+}
+
+TEST_F(RequestClient, TheAlertsButtonRunsTheRequestsAfterAlert) {
+    StubServer server([](const SeenRequest&, int, httplib::Response& res) { res.status = 500; });
+    FNetwork alerting;  // the real connection-error alert
+    int again = 0;
+    RequestOptions options;
+    options.afterAlert = [&] { ++again; };
+    alerting.request(server.base() + "x", "POST", [](const eng::HttpResponse&) {}, {}, options);
+    runFrames(60'000, [&] { return !eng::nativeUi().alerts().empty(); });
+    ASSERT_EQ(eng::nativeUi().alerts().size(), 1u);
+    EXPECT_EQ(eng::nativeUi().alerts()[0].title, kConnectionErrorTitle);
+    EXPECT_EQ(again, 0);
+    EXPECT_TRUE(eng::nativeUi().pressAlertButton(1));
+    runFrames(100);
+    EXPECT_EQ(again, 1);
+    alerting.cancelAll();
 }
 
 TEST_F(RequestClient, AReplyThatIsNotJsonStillReachesTheListener) {
@@ -158,12 +207,12 @@ TEST_F(RequestClient, ForcedLogoutWinsOverRemotePopup) {
     });
     int logouts = 0;
     auto onLogout = makeListener([&](const Event& e) { logouts += e.name == "user_model-logout"; });
-    user_model().addEventListener(onLogout);
+    Subscription listening = user_model().addEventListener(onLogout);
     Calls calls;
     client.request(server.base() + "x", "POST", recorder(calls), {{"uid", 1}});
     runFrames(5000, [&] { return calls.count > 0; });
     runFrames(2000);
-    user_model().removeEventListener(onLogout);
+    listening.reset();
     EXPECT_EQ(calls.count, 1);
     EXPECT_EQ(logouts, 1);
     EXPECT_EQ(server.count("/side/bloomreap/popup/description.php"), 0u);
@@ -178,7 +227,7 @@ TEST_F(RequestClient, RemotePopupIsFetchedAfterTheListener) {
     });
     int logouts = 0;
     auto onLogout = makeListener([&](const Event&) { ++logouts; });
-    user_model().addEventListener(onLogout);
+    Subscription listening = user_model().addEventListener(onLogout);
     Calls calls;
     client.request(
         server.base() + "x", "POST",
@@ -188,7 +237,7 @@ TEST_F(RequestClient, RemotePopupIsFetchedAfterTheListener) {
         },
         {{"uid", 1}});
     runFrames(5000, [&] { return server.count("/side/bloomreap/popup/description.php") > 0; });
-    user_model().removeEventListener(onLogout);
+    listening.reset();
     EXPECT_EQ(calls.count, 1);
     EXPECT_EQ(logouts, 0);
     auto requests = server.requests();

@@ -4,7 +4,7 @@
 
 #include "Model/user_model.h"
 #include "Module/library/library.h"
-#include "Module/library/remote_popup.h"
+#include "Module/remote_popup/remote_popup.h"
 #include "Module/main_config/main_config.h"
 #include "Module/network/fnetwork.h"
 #include "View/start_view.h"
@@ -16,32 +16,11 @@
 #include "eng/text_object.h"
 #include "eng/transition.h"
 #include "eng/web_view.h"
-#include "net_support.h"
-#include "test_support.h"
+#include "game_fixture.h"
 
 namespace {
 
-class Screen : public ::testing::Test {
-protected:
-    void SetUp() override {
-        useHeadlessClock();
-        g::W = 640;
-        g::H = 1136;
-    }
-    void TearDown() override {
-        for (auto popup : ResourceManeger::open()) popup->close();
-        fnetwork().cancelAll();
-        eng::http().cancelAll();
-        eng::timers().cancelAll();
-        eng::transitions().cancelAll();
-        eng::nativeUi().resetForTesting();
-        eng::stage()->removeAll();
-        g::loadingModalGroup.reset();
-        g::spinner.reset();
-        eng::clock().useReal();
-    }
-    TempFolders folders;
-};
+class Screen : public GameTest {};
 
 size_t countOnStage(const std::string& name) {
     size_t n = 0;
@@ -53,15 +32,15 @@ size_t countOnStage(const std::string& name) {
 
 TEST_F(Screen, LoadingLayerShowsOnceAndLetsTapsThrough) {
     showModal();
-    auto first = g::loadingModalGroup;
+    auto first = g::loadingModalGroup.lock();
     showModal();
     ASSERT_TRUE(first);
-    EXPECT_EQ(g::loadingModalGroup, first);
+    EXPECT_EQ(g::loadingModalGroup.lock(), first);
     size_t layers = 0;
     for (auto& child : eng::stage()->children()) layers += child == first;
     EXPECT_EQ(layers, 1u);
-    ASSERT_TRUE(g::spinner);
-    EXPECT_TRUE(g::spinner->isRunning());
+    ASSERT_TRUE(g::spinner.lock());
+    EXPECT_TRUE(g::spinner.lock()->isRunning());
     EXPECT_EQ(eng::driver().findByText("读取中。。。").size(), 1u);
 
     runFrames(400);
@@ -77,13 +56,32 @@ TEST_F(Screen, LoadingLayerShowsOnceAndLetsTapsThrough) {
 
     hideModal();
     showModal();  // while the fade runs: nothing new
-    EXPECT_EQ(g::loadingModalGroup, first);
+    EXPECT_EQ(g::loadingModalGroup.lock(), first);
     runFrames(400);
-    EXPECT_FALSE(g::loadingModalGroup);
-    EXPECT_FALSE(g::spinner);
+    EXPECT_FALSE(g::loadingModalGroup.lock());
+    EXPECT_FALSE(g::spinner.lock());
+    EXPECT_FALSE(isModalShown());
     EXPECT_TRUE(first->isRemoved());
     EXPECT_TRUE(eng::driver().findByText("读取中。。。").empty());
     hideModal();  // not shown: nothing happens
+}
+
+TEST_F(Screen, ALoadingLayerRemovedDuringItsFadeCountsAsHidden) {
+    showModal();
+    runFrames(400);
+    hideModal();
+    runFrames(50);
+    // A scene change clears the stage while the layer fades; its fade never completes.
+    eng::stage()->removeAll();
+    runFrames(400);
+    EXPECT_FALSE(isModalShown());
+    EXPECT_FALSE(g::loadingModalGroup.lock());
+    showModal();
+    EXPECT_TRUE(isModalShown());
+    EXPECT_EQ(eng::driver().findByText("读取中。。。").size(), 1u);
+    hideModal();
+    runFrames(400);
+    EXPECT_FALSE(isModalShown());
 }
 
 TEST_F(Screen, AFinalFailureShowsTheAlertAndTakesTheLoadingLayerDown) {
@@ -225,7 +223,7 @@ TEST_F(Screen, LaunchPictureFitsTheScreen) {
         EXPECT_FLOAT_EQ(image->x, 0);
         eng::stage()->insert(group);
         start_view().destroy();
-        EXPECT_FALSE(start_view().group);
+        EXPECT_FALSE(start_view().group());
         runFrames(300);
         EXPECT_TRUE(group->isRemoved());
     }

@@ -4,6 +4,7 @@
 
 #include "Controller/playerInfo.h"
 #include "Module/library/library.h"
+#include "eng/clock.h"
 #include "test_support.h"
 
 namespace {
@@ -28,9 +29,9 @@ TEST(PlayerInfo, FirstStartWritesExactlyTheDefaults) {
         ++reloads;
         EXPECT_EQ(e["data"], playerInfoData);
     });
-    playerInfo().addEventListener(listener);
+    Subscription listening = playerInfo().addEventListener(listener);
     playerInfo().init();
-    playerInfo().removeEventListener(listener);
+    listening.reset();
 
     eng::Json expected = {{"beganTime", 0}, {"rank", 0},        {"melo", 0},         {"growth", 0},
                           {"potion", 20},   {"potionLimit", 20}, {"feverTime", 0},    {"feverShare", 0},
@@ -80,7 +81,7 @@ TEST(PlayerInfo, SetWritesAtOnceAndUnknownKeysDoNotSurviveALoad) {
     playerInfo().init();
     int reloads = 0;
     auto listener = makeListener([&](const Event&) { ++reloads; });
-    playerInfo().addEventListener(listener);
+    Subscription listening = playerInfo().addEventListener(listener);
 
     playerInfo().set("growth", 0);
     EXPECT_EQ(fileContent()["growth"], 0);
@@ -95,7 +96,6 @@ TEST(PlayerInfo, SetWritesAtOnceAndUnknownKeysDoNotSurviveALoad) {
     playerInfo().save();
     EXPECT_EQ(fileContent()["melo"], 5);
     EXPECT_EQ(reloads, 3);
-    playerInfo().removeEventListener(listener);
 
     // Next start: the unknown key is gone.
     playerInfoData = eng::Json::object();
@@ -117,4 +117,22 @@ TEST(PlayerInfoDeathTest, MissingArgumentsStop) {
     EXPECT_DEATH(playerInfo().set("growth", false), "Fatal error : not found value");
     EXPECT_DEATH(playerInfo().set("", 1), "Fatal error : not found key");
     EXPECT_DEATH(playerInfo().setAll(nullptr), "Fatal error : not found data");
+}
+
+TEST(PlayerInfo, ASaveFileThatDoesNotParseIsKeptBesideTheNewOne) {
+    TempFolders folders;
+    eng::clock().useVirtual(1'700'000'000'000);
+    writeText("playerInfo.txt", R"({"storyPhase":7,"melo":)");
+    playerInfoData = eng::Json::object();
+    playerInfo().init();
+    EXPECT_EQ(playerInfoData, PlayerInfo::defaults());
+    EXPECT_EQ(fileContent(), PlayerInfo::defaults());
+    EXPECT_EQ(readText("playerInfo.txt.damaged-1700000000"), std::string(R"({"storyPhase":7,"melo":)"));
+    // The next start finds a good file and keeps nothing more aside.
+    playerInfo().init();
+    size_t kept = 0;
+    for (auto& entry : std::filesystem::directory_iterator(folders.documents()))
+        kept += entry.path().filename().string().starts_with("playerInfo.txt.damaged-");
+    EXPECT_EQ(kept, 1u);
+    eng::clock().useReal();
 }

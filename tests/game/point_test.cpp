@@ -68,7 +68,7 @@ TEST_F(PointTest, IncrementAndDecrementAtTheEdges) {
         counter->point = c.start;
         std::vector<std::string> log;
         auto listener = recordInto(log);
-        counter->addEventListener(listener);
+        Subscription listening = counter->addEventListener(listener);
         int64_t result = c.step >= 0 ? counter->increment(c.step) : counter->decrement(-c.step);
         EXPECT_EQ(result, c.expectResult);
         EXPECT_EQ(counter->point, c.expectPoint);
@@ -92,7 +92,7 @@ TEST_F(PointTest, ThreeSecondFeverTicksAndFinishesOnce) {
     counter->point = 87;
     std::vector<std::string> log;
     auto listener = recordInto(log);
-    counter->addEventListener(listener);
+    Subscription listening = counter->addEventListener(listener);
 
     counter->fever(3);
     counter->fever(3);  // already running: no second doubling
@@ -118,7 +118,7 @@ TEST_F(PointTest, FeverWithoutADurationLastsTwoMinutes) {
     counter->count = 3;
     int finishes = 0;
     auto listener = makeListener([&](const Event& e) { finishes += e.name == "growth-fever-finish"; });
-    counter->addEventListener(listener);
+    Subscription listening = counter->addEventListener(listener);
     counter->fever(std::nan(""));
     runFor(119'500, 250);
     EXPECT_EQ(finishes, 0);

@@ -13,13 +13,14 @@ class PuzzleModelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         listener = makeListener([this](const Event& e) { events.push_back(e.name + " " + e["data"].dump()); });
-        model.addEventListener(listener);
+        listening = model.addEventListener(listener);
     }
     std::string file() const { return readText(PuzzleModel::kFileName).value_or("<missing>"); }
 
     TempFolders folders;
     PuzzleModel model;
     Listener listener;
+    Subscription listening;
     std::vector<std::string> events;
 };
 

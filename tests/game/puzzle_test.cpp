@@ -17,13 +17,14 @@ protected:
         listener = makeListener([this](const Event& e) {
             if (e.name == "piece-unlock-finish") finished.push_back(e["id"].get<int>());
         });
-        pieceModule().addEventListener(listener);
+        listening = pieceModule().addEventListener(listener);
     }
     void TearDown() override {
-        pieceModule().removeEventListener(listener);
+        listening.reset();
         UiTest::TearDown();
     }
     Listener listener;
+    Subscription listening;
     std::vector<int> finished;
 };
 

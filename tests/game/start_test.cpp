@@ -12,8 +12,7 @@
 #include "eng/native_ui.h"
 #include "eng/scenes.h"
 #include "eng/transition.h"
-#include "net_support.h"
-#include "test_support.h"
+#include "game_fixture.h"
 
 namespace {
 
@@ -32,40 +31,24 @@ struct StoryProbe : eng::Scene {
     }
 };
 
-class StartScene : public ::testing::Test {
+class StartScene : public GameTest {
 protected:
+    StartScene() : GameTest(1'767'225'600'000) {}  // 2026-01-01 00:00 UTC
     void SetUp() override {
-        useHeadlessClock(1'767'225'600'000);  // 2026-01-01 00:00 UTC
         setenv("TZ", "UTC", 1);
         tzset();
+        GameTest::SetUp();
         g::urlBase = server.base();
         g::userInfoDataFile = "userInfo.text";
-        g::W = 640;
-        g::H = 1136;
-        playerInfoData = eng::Json::object();
-        userInfoData = eng::Json::object();
         gArrivals = {};
-        eng::scenes().resetForTesting();
         registerStartScene();
         eng::scenes().registerScene(start::kNextScene, [] { return std::make_unique<StoryProbe>(); });
-    }
-    void TearDown() override {
-        eng::scenes().resetForTesting();
-        fnetwork().cancelAll();
-        eng::http().cancelAll();
-        eng::timers().cancelAll();
-        eng::transitions().cancelAll();
-        eng::nativeUi().resetForTesting();
-        eng::stage()->removeAll();
-        start_view().group.reset();
-        eng::clock().useReal();
     }
     void boot() {
         eng::scenes().gotoScene(start::kName);
         runFrames(3000, [&] { return gArrivals.count > 0 && server.requests().size() > 0; });
         runFrames(1000);
     }
-    TempFolders folders;
     StubServer server{[](const SeenRequest& seen, int, httplib::Response& res) {
         eng::Json reply = {{"result", true},
                            {"type", seen.path.ends_with("register.php") ? "register" : "init"},
@@ -85,7 +68,7 @@ TEST_F(StartScene, FirstStartRegistersAndMovesOnWithoutParameters) {
     EXPECT_TRUE(gArrivals.params.is_null());
     EXPECT_EQ(eng::scenes().currentName(), "screen");
     // The launch picture fades out with the start scene, and the start scene no longer listens.
-    EXPECT_FALSE(start_view().group);
+    EXPECT_FALSE(start_view().group());
     EXPECT_TRUE(eng::driver().findByImage("Default-568h@2x.png").empty());
     EXPECT_TRUE(user_model().listnersTable().empty());
 }
@@ -168,4 +151,40 @@ TEST_F(StartScene, ANewlyReachedChapterOpensWithItsParameters) {
         ASSERT_EQ(gArrivals.count, 1);
         EXPECT_EQ(gArrivals.params, c.expected) << c.storyPhase << "/" << c.storyView << "/" << c.growth;
     }
+}
+
+TEST_F(StartScene, OnlyTheInitEventRunsTheSignInStep) {
+    // A tester's profile: the director's test mode shows "Debug Mode" once per arrival of the init
+    // event, and the other events of user_model (setCache, getCache) do not count as arrivals.
+    server.setReply([](const SeenRequest&, int, httplib::Response& res) {
+        eng::Json reply = {{"result", true}, {"type", "register"}, {"profile", {{"uid", 9}, {"token", "tk"}, {"is_tested", true}}}};
+        res.set_content(reply.dump(), "application/json");
+    });
+    boot();
+    size_t debugAlerts = 0;
+    for (auto& alert : eng::nativeUi().alerts()) debugAlerts += alert.message == "Debug Mode";
+    EXPECT_EQ(debugAlerts, 1u);
+    EXPECT_EQ(gArrivals.count, 1);
+    g::isTested = false;
+    g::HitTestAlha = 0;
+}
+
+TEST_F(StartScene, ALaunchStuckOnTheConnectionErrorSignsUpAgainFromTheAlert) {
+    server.setReply([](const SeenRequest&, int n, httplib::Response& res) {
+        if (n < 10) {
+            res.status = 500;
+            return;
+        }
+        eng::Json reply = {{"result", true}, {"type", "register"}, {"profile", {{"uid", 9}, {"token", "tk"}}}};
+        res.set_content(reply.dump(), "application/json");
+    });
+    eng::scenes().gotoScene(start::kName);
+    runFrames(70'000, [&] { return !eng::nativeUi().alerts().empty(); });
+    ASSERT_EQ(eng::nativeUi().alerts().size(), 1u);
+    EXPECT_EQ(gArrivals.count, 0);
+    EXPECT_EQ(eng::scenes().currentName(), "start");
+    eng::nativeUi().pressAlertButton(1);
+    runFrames(3000, [&] { return gArrivals.count > 0; });
+    EXPECT_EQ(gArrivals.count, 1);
+    EXPECT_EQ(server.count("/side/bloomreap/user/register.php"), 11u);
 }

@@ -1,6 +1,7 @@
 #pragma once
-// A headless game screen for the toolkit's tests: the shipped assets as resources, fresh documents
-// and temporary folders, an offscreen renderer, a virtual clock and an empty stage.
+// A headless game screen for the toolkit's and the screens' tests: the shipped assets as resources,
+// fresh documents and temporary folders, an offscreen renderer, a virtual clock, an empty stage and
+// fresh app-wide objects with the defaults of the save file loaded.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 
 #include "Controller/playerInfo.h"
 #include "Module/main_config/main_config.h"
+#include "main.h"
 #include "eng/app.h"
 #include "eng/audio.h"
 #include "eng/clock.h"
@@ -25,24 +27,14 @@ protected:
     void SetUp() override {
         eng::clock().useVirtual(1'700'000'000'000);
         eng::app().resetForTesting();
-        eng::nativeUi().resetForTesting();
-        eng::timers().cancelAll();
-        eng::transitions().cancelAll();
-        eng::input().reset();
-        eng::stage()->removeAll();
+        game::resetForTesting();
         eng::audio().open(true);
         eng::audio().clearPlayed();
         ASSERT_TRUE(eng::renderer().openOffscreen(640, 1136));
-        g::W = 640;
-        g::H = 1136;
-        playerInfoData = eng::Json::object();
         playerInfo().init();
     }
     void TearDown() override {
-        eng::transitions().cancelAll();
-        eng::timers().cancelAll();
-        eng::stage()->removeAll();
-        eng::nativeUi().resetForTesting();
+        game::resetForTesting();
         eng::app().resetForTesting();
         eng::renderer().close();
         eng::device().setPlatformName("Linux");
@@ -52,7 +44,7 @@ protected:
         std::filesystem::path dir = std::filesystem::path(BLOOMREAP_BINARY_DIR) / "screenshots";
         std::filesystem::create_directories(dir);
         std::filesystem::path file = dir / (name + ".png");
-        // The loop's renderer link is not wired up yet, so the renderer draws the stage itself.
+        // Headless frames draw only the first frame, so the stage is drawn here before it is saved.
         eng::nativeUi().ensureTopLayer();
         eng::renderer().render(*eng::stage());
         EXPECT_TRUE(eng::renderer().saveScreenshot(file));

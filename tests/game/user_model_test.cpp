@@ -7,8 +7,8 @@
 #include "Module/network/fnetwork.h"
 #include "Module/print/print.h"
 #include "eng/device.h"
-#include "net_support.h"
-#include "test_support.h"
+#include "eng/native_ui.h"
+#include "game_fixture.h"
 
 namespace {
 
@@ -18,25 +18,19 @@ eng::Json profile(eng::Json extra = eng::Json::object()) {
     return p;
 }
 
-class Account : public ::testing::Test {
+class Account : public GameTest {
 protected:
     void SetUp() override {
-        useHeadlessClock();
+        GameTest::SetUp();
         g::urlBase = server.base();
         g::app_ver = 1;
         g::userInfoDataFile = "userInfo.text";
         g::device_id = "dev-1";
-        g::isTested = false;
-        userInfoData = eng::Json::object();
-        user_model().addEventListener(recorder);
+        recording = user_model().addEventListener(recorder);
     }
     void TearDown() override {
-        user_model().removeEventListener(recorder);
-        fnetwork().cancelAll();
-        eng::http().cancelAll();
-        eng::timers().cancelAll();
-        eng::clock().useReal();
-        g::isTested = false;
+        recording.reset();
+        GameTest::TearDown();
     }
     std::vector<Event> initEvents() const {
         std::vector<Event> out;
@@ -49,7 +43,6 @@ protected:
         return text ? eng::parseJson(*text).value_or(eng::Json()) : eng::Json();
     }
 
-    TempFolders folders;
     StubServer server{[](const SeenRequest& seen, int, httplib::Response& res) {
         eng::Json reply = {{"result", true}, {"type", seen.path.ends_with("register.php") ? "register" : "init"},
                            {"profile", profile()}};
@@ -57,6 +50,7 @@ protected:
     }};
     std::vector<Event> events;
     Listener recorder = makeListener([this](const Event& e) { events.push_back(e); });
+    Subscription recording;
 };
 
 } // namespace
@@ -205,6 +199,74 @@ TEST_F(Account, ForcedLogoutKeepsThePlayersFiles) {
     EXPECT_TRUE(readText("deal/abc.json").has_value());
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().name, "user_model-logout");
+}
+
+TEST_F(Account, ASignUpReplyWithoutAUsableProfileIsTriedAgain) {
+    server.setReply([](const SeenRequest&, int n, httplib::Response& res) {
+        const char* bodies[] = {"<html>busy</html>", R"({"result":true,"type":"register"})",
+                                R"({"result":true,"type":"register","profile":[1]})"};
+        if (n < 3)
+            res.set_content(bodies[n], "text/html");
+        else
+            res.set_content(eng::Json{{"result", true}, {"type", "register"}, {"profile", profile()}}.dump(),
+                            "application/json");
+    });
+    const int64_t start = eng::clock().millis();
+    user_model().register_();
+    runFrames(30'000, [&] { return !initEvents().empty(); });
+    EXPECT_EQ(initEvents().size(), 1u);
+    EXPECT_EQ(server.count("/side/bloomreap/user/register.php"), 4u);
+    EXPECT_EQ(cacheFile(), profile());
+    EXPECT_GE(eng::clock().millis() - start, 3 * 6'000);  // retried like a bad status
+}
+
+TEST_F(Account, ARefusalIsNotRetried) {
+    server.setReply([](const SeenRequest&, int, httplib::Response& res) {
+        res.set_content(R"({"result":false})", "application/json");
+    });
+    user_model().register_();
+    runFrames(20'000);
+    EXPECT_EQ(server.count("/side/bloomreap/user/register.php"), 1u);
+    EXPECT_TRUE(initEvents().empty());
+}
+
+TEST_F(Account, TheConnectionErrorAlertsButtonSignsUpAgain) {
+    server.setReply([](const SeenRequest&, int n, httplib::Response& res) {
+        if (n < 10)
+            res.status = 500;
+        else
+            res.set_content(eng::Json{{"result", true}, {"type", "register"}, {"profile", profile()}}.dump(),
+                            "application/json");
+    });
+    user_model().register_();
+    runFrames(120'000, [&] { return !eng::nativeUi().alerts().empty(); });
+    ASSERT_EQ(eng::nativeUi().alerts().size(), 1u);
+    EXPECT_EQ(eng::nativeUi().alerts()[0].message, kConnectionErrorMessage);
+    EXPECT_TRUE(initEvents().empty());
+    EXPECT_TRUE(eng::nativeUi().pressAlertButton(1));
+    runFrames(5'000, [&] { return !initEvents().empty(); });
+    EXPECT_EQ(initEvents().size(), 1u);
+    EXPECT_EQ(server.count("/side/bloomreap/user/register.php"), 11u);
+}
+
+TEST_F(Account, AReturningPlayersAlertOnlyInforms) {
+    server.setReply([](const SeenRequest&, int, httplib::Response& res) { res.status = 500; });
+    writeText("userInfo.text", profile().dump());
+    user_model().init("77", "tok-abc");
+    ASSERT_EQ(initEvents().size(), 1u);  // the cached account goes on without the server
+    runFrames(120'000, [&] { return !eng::nativeUi().alerts().empty(); });
+    ASSERT_EQ(eng::nativeUi().alerts().size(), 1u);
+    EXPECT_TRUE(eng::nativeUi().pressAlertButton(1));
+    runFrames(20'000);
+    EXPECT_EQ(server.count("/side/bloomreap/user/init.php"), 10u);
+    EXPECT_TRUE(eng::nativeUi().alerts().empty());
+}
+
+TEST_F(Account, ACacheFileThatDoesNotParseIsKeptAside) {
+    writeText("userInfo.text", R"({"uid":77,"token":"tok-a)");
+    EXPECT_FALSE(user_model().readCache());
+    EXPECT_FALSE(readText("userInfo.text"));
+    EXPECT_EQ(readText("userInfo.text.damaged-1700000000"), std::string(R"({"uid":77,"token":"tok-a)"));
 }
 
 TEST(AccountDeathTest, SetCacheNeedsAProfile) {

@@ -20,10 +20,11 @@ protected:
             if (e.has("time")) times.push_back(e["time"].get<std::string>());
             if (e.has("count")) counts.push_back(e["count"].get<int>());
         });
-        timer->addEventListener(listener);
+        listening = timer->addEventListener(listener);
     }
     std::shared_ptr<Watch> timer;
     Listener listener;
+    Subscription listening;
     std::vector<std::string> events, times;
     std::vector<int> counts;
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Module/display/display.h"
+#include "Module/library/reader.h"
 #include "Module/print/print.h"
 #include "eng/timers.h"
 
@@ -10,14 +11,14 @@ namespace btn {
 
 namespace {
 uint8_t channel(const eng::Json& v, uint8_t fallback) {
-    if (!v.is_number()) return fallback;
-    double d = std::clamp(v.get<double>(), 0.0, 255.0);
-    return static_cast<uint8_t>(d);
+    auto number = numberOf(v);
+    if (!number) return fallback;
+    return static_cast<uint8_t>(std::clamp(*number, 0.0, 255.0));
 }
 } // namespace
 
 eng::Color toColor(const eng::Json& value, eng::Color fallback) {
-    if (value.is_number()) {
+    if (numberOf(value)) {
         uint8_t grey = channel(value, 0);
         return {grey, grey, grey, 255};
     }

@@ -8,6 +8,8 @@
 
 #include "Module/ksutil/ksutil.h"
 #include "Module/print/print.h"
+#include "eng/clock.h"
+#include "eng/log.h"
 
 namespace fs = std::filesystem;
 
@@ -50,6 +52,23 @@ void writeText(std::string_view fileName, std::string_view text, eng::Folder fol
         createDirectory(sofar, folder);
     }
     if (!eng::writeFileAtomic(*path, text, &error, options)) print("writeText failed", error);
+}
+
+std::optional<eng::Json> readJsonDocument(std::string_view fileName) {
+    auto text = readText(fileName);
+    if (!text) return std::nullopt;
+    if (auto json = eng::parseJson(*text)) return json;
+    auto path = pathInFolder(fileName, eng::Folder::Documents);
+    if (!path) return std::nullopt;
+    fs::path kept = *path;
+    kept += ".damaged-" + std::to_string(eng::clock().epochSeconds());
+    std::error_code ec;
+    fs::rename(*path, kept, ec);
+    if (ec)
+        eng::logWarning(std::string(fileName) + " does not parse and could not be kept aside: " + ec.message());
+    else
+        eng::logWarning(std::string(fileName) + " does not parse; kept as " + kept.filename().string());
+    return std::nullopt;
 }
 
 void createDirectory(std::string_view dirName, eng::Folder base) {
@@ -110,24 +129,6 @@ std::optional<std::string> url_encode(const std::optional<std::string>& text) {
 }
 
 eng::Json deepcopy(const eng::Json& value) { return value; }
-
-// A number from a JSON number or a numeric text ("5", " 12 ", "0x10", "2.5"); nothing otherwise.
-std::optional<eng::Json> toNumber(const eng::Json& value) {
-    if (value.is_number()) return value;
-    if (!value.is_string()) return std::nullopt;
-    const std::string& text = value.get_ref<const std::string&>();
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    double number = std::strtod(begin, &end);
-    if (end == begin || !std::isfinite(number)) return std::nullopt;
-    // strtod also reads "inf" and "nan"; neither a decimal nor a hexadecimal number has an "n".
-    for (const char* p = begin; p != end; ++p)
-        if (std::tolower(static_cast<unsigned char>(*p)) == 'n') return std::nullopt;
-    while (*end && std::isspace(static_cast<unsigned char>(*end))) ++end;
-    if (*end) return std::nullopt;
-    if (number == std::floor(number) && std::fabs(number) < 9e15) return eng::Json(static_cast<int64_t>(number));
-    return eng::Json(number);
-}
 
 void showRemoteAds(const eng::Json& slot) {
     // The ads hub is not part of the game yet; the slot name is only reported.

@@ -1,7 +1,7 @@
 #pragma once
 // The library: small text files and folders in the app's folders, the clock text of timers,
-// URL encoding, deep copies, the loading layer, the download-once cache, and the two hooks through
-// which a server reply can show a popup or an advert.
+// URL encoding, deep copies, the loading layer, the download-once cache and the hook through which a
+// server reply shows an advert (the popup's is in Module/remote_popup).
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,8 +18,9 @@ class Spinner;
 
 namespace g {
 // The loading layer's two slots (`__loadingModalGroup`, `__spinner`); empty while it is hidden.
-extern std::shared_ptr<eng::Group> loadingModalGroup;
-extern std::shared_ptr<eng::Spinner> spinner;
+// The stage owns the layer; these only refer to it.
+extern std::weak_ptr<eng::Group> loadingModalGroup;
+extern std::weak_ptr<eng::Spinner> spinner;
 } // namespace g
 
 // Consumes a tap or touch so nothing beneath reacts.
@@ -34,6 +35,10 @@ std::optional<std::string> readText(std::string_view fileName, eng::Folder folde
 // Never reports a failure (the debug output mentions it).
 void writeText(std::string_view fileName, std::string_view text, eng::Folder folder = eng::Folder::Documents,
                eng::WriteOptions options = {});
+// A JSON document of the documents folder: nothing when it is missing. One that does not parse is
+// kept beside it as "<name>.damaged-<seconds since the epoch>" (and reported), then reads as missing,
+// so the game goes on with its defaults without losing what the file held.
+std::optional<eng::Json> readJsonDocument(std::string_view fileName);
 void createDirectory(std::string_view dirName, eng::Folder base = eng::Folder::Documents);
 bool existsDirectory(std::string_view dirName, eng::Folder base = eng::Folder::Documents);
 // Deletes documents/[folderName/]docName; a missing file is not an error.
@@ -43,9 +48,6 @@ void deleteDocument(std::string_view docName, std::string_view folderName = {});
 std::string changeSeconds(double seconds);
 std::optional<std::string> url_encode(const std::optional<std::string>& text);
 eng::Json deepcopy(const eng::Json& value);
-// A saved or received value as a number: a JSON number, or a text that is one ("5", " 12 ",
-// "0x10", "2.5"); nothing otherwise. Whole numbers come back as integers.
-std::optional<eng::Json> toNumber(const eng::Json& value);
 
 // Makes sure the file of an "http://" URL is in the folder, then calls onReady.
 void checkDownload(const std::string& url, std::function<void()> onReady,
@@ -54,10 +56,9 @@ void checkDownload(const std::string& url, std::function<void()> onReady,
 // The loading layer: a spinner panel that does not block taps.
 void showModal();
 void hideModal();
+// True while the layer is on the stage (a layer removed with everything else counts as hidden).
 bool isModalShown();
 
-// Fetches a popup description from the URL and shows it once every element is ready.
-void showRemotePopup(const eng::Json& url);
 // Asks the ads hub to show the named slot.
 void showRemoteAds(const eng::Json& slot);
 

@@ -9,18 +9,23 @@
 #include "eng/transition.h"
 #include "Module/library/tween.h"
 
-std::shared_ptr<eng::Group> g::loadingModalGroup;
-std::shared_ptr<eng::Spinner> g::spinner;
+std::weak_ptr<eng::Group> g::loadingModalGroup;
+std::weak_ptr<eng::Spinner> g::spinner;
 
 namespace {
 const char* const kLoadingText = "读取中。。。";
 constexpr float kPanelWidth = 350, kPanelHeight = 250, kPanelRadius = 5;
 constexpr float kSpinnerSize = 100;
 bool gHiding = false;
+
+std::shared_ptr<eng::Group> shownGroup() {
+    auto group = g::loadingModalGroup.lock();
+    return group && !group->isRemoved() ? group : nullptr;
+}
 } // namespace
 
 void showModal() {
-    if (g::loadingModalGroup) return;
+    if (isModalShown()) return;
     auto group = eng::Group::create();
     const float centreX = g::W * 0.5f, centreY = g::H * 0.5f;
 
@@ -59,20 +64,22 @@ void showModal() {
 }
 
 void hideModal() {
-    if (!g::loadingModalGroup || gHiding) return;
+    auto group = shownGroup();
+    if (!group || gHiding) return;
     gHiding = true;
-    auto group = g::loadingModalGroup;
     eng::transitions().cancelObject(group.get());
     eng::transitions().to(group, tween({{eng::Prop::Alpha, 0}}, 200, eng::Easing::InBack, [] {
-                                      if (g::spinner) {
-                                          g::spinner->stop();
-                                          g::spinner->removeSelf();
+                                      if (auto spinner = g::spinner.lock()) {
+                                          spinner->stop();
+                                          spinner->removeSelf();
                                       }
-                                      if (g::loadingModalGroup) g::loadingModalGroup->removeSelf();
+                                      if (auto layer = g::loadingModalGroup.lock()) layer->removeSelf();
                                       g::spinner.reset();
                                       g::loadingModalGroup.reset();
                                       gHiding = false;
                                   }));
 }
 
-bool isModalShown() { return g::loadingModalGroup != nullptr; }
+// A layer whose group left the stage during its fade (the fade then never completes) is hidden
+// too, so the next showModal builds a fresh one.
+bool isModalShown() { return shownGroup() != nullptr; }

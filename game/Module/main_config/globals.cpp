@@ -18,11 +18,6 @@ std::string urlBase;
 const char* const ImgDir = "Images/";
 const char* const AudioDir = "Audio/";
 const char* const JsonDir = "Json/";
-const char* const ContDir = "Controller.";
-const char* const ViewDir = "View.";
-const char* const ModelDir = "Model.";
-const char* const ModDir = "Module.";
-const char* const PluginDir = "Plugin.";
 
 bool isDebug = false;
 bool isTested = false;

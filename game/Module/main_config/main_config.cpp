@@ -1,6 +1,5 @@
 #include "Module/main_config/main_config.h"
 
-#include "Module/network/fnetwork.h"
 #include "Module/print/print.h"
 #include "config.h"
 #include "eng/device.h"
@@ -35,11 +34,8 @@ void loadMainConfig() {
     // The command line (--server) may already have chosen the server.
     if (g::urlBase.empty()) g::urlBase = g::defaultUrlBase;
 
+    // The debug output latches the debug switch; the library, the display helpers, the buttons and
+    // number images are plain functions, and main makes the request client with the other app-wide
+    // objects.
     loadPrintModule();
-    // The library, the request client and the event-object factory are plain functions and
-    // single objects created on first use; buttons, display helpers and number images come with
-    // the toolkit's own modules.
-    fnetwork();
 }
-
-void resetMainConfigForTesting() { gLoaded = false; }

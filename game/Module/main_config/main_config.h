@@ -24,11 +24,6 @@ extern std::string urlBase;           // the game server's base address, ending 
 extern const char* const ImgDir;
 extern const char* const AudioDir;
 extern const char* const JsonDir;
-extern const char* const ContDir;
-extern const char* const ViewDir;
-extern const char* const ModelDir;
-extern const char* const ModDir;
-extern const char* const PluginDir;
 
 extern bool isDebug;       // `__isDebug`: debug output on
 extern bool isTested;      // `__isTested`: test mode, the server can switch it on
@@ -42,8 +37,6 @@ extern const char* const defaultUrlBase;
 
 } // namespace g
 
-// Loads the configuration module once: the settings above (from the device and the renderer),
-// then the debug output, the library, the request client and the event-object factory.
-// Later calls do nothing.
+// Loads the configuration module once: the settings above (from the device and the renderer), then
+// the debug output. Later calls do nothing.
 void loadMainConfig();
-void resetMainConfigForTesting();

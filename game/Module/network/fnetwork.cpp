@@ -1,8 +1,7 @@
 #include "Module/network/fnetwork.h"
 
-#include "Model/user_model.h"
-#include "Module/library/library.h"
 #include "Module/network/MultipartFormData.h"
+#include "Module/object/app_object.h"
 #include "Module/print/print.h"
 
 const char* const kConnectionErrorTitle = "通信错误   ";
@@ -11,8 +10,6 @@ const char* const kConnectionErrorButton = "OK";
 
 namespace {
 const char* const kNotFoundListener = "Error: Not found Listener ";
-
-bool truthy(const eng::Json& value) { return !value.is_null() && !(value.is_boolean() && !value.get<bool>()); }
 } // namespace
 
 struct FNetwork::Request {
@@ -20,6 +17,7 @@ struct FNetwork::Request {
     std::string method;
     eng::Json fields;
     SuccessHandler onSuccess;
+    RequestOptions options;
     std::shared_ptr<RetryRecord> record;
     uint64_t httpId = 0;
     eng::TimerHandle watchdog;
@@ -27,31 +25,27 @@ struct FNetwork::Request {
 };
 
 FNetwork::FNetwork(GiveUpHandler giveUp) : giveUp_(std::move(giveUp)) {
-    if (!giveUp_) giveUp_ = showConnectionErrorAlert;
+    if (!giveUp_) giveUp_ = [](std::function<void()> afterAlert) { showConnectionErrorAlert(std::move(afterAlert)); };
 }
 
-FNetwork::~FNetwork() {
-    // The app-wide client outlives the engine's timers and HTTP client at exit, so nothing of
-    // theirs is touched here; callbacks still pending see that this client is gone.
-    *alive_ = false;
-}
+FNetwork::~FNetwork() { cancelAll(); }
 
-FNetwork& fnetwork() {
-    static FNetwork client;
-    return client;
-}
+FNetwork& fnetwork() { return AppObject<FNetwork>::get(); }
 
 void FNetwork::request(const std::string& url, const std::string& method, NetworkListener listener,
-                       const eng::Json& fields) {
+                       const eng::Json& fields, RequestOptions options) {
     if (!listener) fatal(kNotFoundListener);
-    send(url, method, fields, [listener = std::move(listener)](const eng::HttpResponse& event) {
-        listener(event);
-        checkReply(event.response);
-    });
+    send(
+        url, method, fields,
+        [listener = std::move(listener)](const eng::HttpResponse& event) {
+            listener(event);
+            checkReply(event.response, kRequestReplyChecks);
+        },
+        std::move(options));
 }
 
 void FNetwork::send(const std::string& url, const std::string& method, const eng::Json& fields,
-                    SuccessHandler onSuccess) {
+                    SuccessHandler onSuccess, RequestOptions options) {
     auto& record = retry_[url];
     if (!record) record = std::make_shared<RetryRecord>();
     // A new request to a URL resets the counts it shares with any earlier one still in flight.
@@ -63,6 +57,7 @@ void FNetwork::send(const std::string& url, const std::string& method, const eng
     request->method = method;
     request->fields = fields.is_object() ? fields : eng::Json::object();
     request->onSuccess = std::move(onSuccess);
+    request->options = std::move(options);
     request->record = record;
     uint64_t id = nextRequestId_++;
     requests_.emplace(id, std::move(request));
@@ -83,13 +78,9 @@ void FNetwork::attempt(uint64_t requestId) {
     http.body = form.getBody();
     http.headers = form.getHeaders();
 
-    std::weak_ptr<bool> alive = alive_;
-    request.httpId = eng::http().request(std::move(http), [this, alive, requestId](const eng::HttpResponse& reply) {
-        if (alive.lock()) onReply(requestId, reply);
-    });
-    request.watchdog = eng::timers().performWithDelay(kWatchdogMs, [this, alive, requestId](const eng::TimerEvent&) {
-        if (alive.lock()) onWatchdog(requestId);
-    });
+    request.httpId = eng::http().request(
+        std::move(http), life_.guard([this, requestId](const eng::HttpResponse& reply) { onReply(requestId, reply); }));
+    request.watchdog = life_.after(kWatchdogMs, [this, requestId] { onWatchdog(requestId); });
 }
 
 void FNetwork::onWatchdog(uint64_t requestId) {
@@ -99,12 +90,20 @@ void FNetwork::onWatchdog(uint64_t requestId) {
     request.watchdog = {};
     eng::http().cancel(request.httpId);
     request.httpId = 0;
-    // A reply that never came is a transport failure like any other, so it is tried again.
-    eng::HttpResponse timeout;
-    timeout.isError = true;
-    timeout.errorMessage = "no reply within 30 s";
-    timeout.url = request.url;
-    onReply(requestId, timeout);
+    // A server that takes the connection and never answers is failing, not unreachable: the attempt
+    // counts like a bad status, so a hanging server gives up within minutes rather than an hour.
+    statusFailure(requestId, "no reply within 30 s");
+}
+
+void FNetwork::statusFailure(uint64_t requestId, const std::string& why) {
+    auto it = requests_.find(requestId);
+    if (it == requests_.end()) return;
+    Request& request = *it->second;
+    RetryRecord& record = *request.record;
+    ++record.statusFailures;
+    print("request failed", request.url, why, record.statusFailures);
+    if (record.statusFailures >= kMaxStatusFailures) return giveUp(requestId);
+    retryLater(requestId, kStatusRetryMs);
 }
 
 void FNetwork::onReply(uint64_t requestId, const eng::HttpResponse& reply) {
@@ -120,12 +119,8 @@ void FNetwork::onReply(uint64_t requestId, const eng::HttpResponse& reply) {
         if (record.transportFailures >= kMaxTransportFailures) return giveUp(requestId);
         return retryLater(requestId, kTransportRetryMs);
     }
-    if (reply.status != 200) {
-        ++record.statusFailures;
-        print("request status", request.url, reply.status, record.statusFailures);
-        if (record.statusFailures >= kMaxStatusFailures) return giveUp(requestId);
-        return retryLater(requestId, kStatusRetryMs);
-    }
+    if (reply.status != 200) return statusFailure(requestId, "status " + std::to_string(reply.status));
+    if (request.options.accept && !request.options.accept(reply)) return statusFailure(requestId, "reply refused");
     // Take the request out before calling back: the listener may start new requests.
     SuccessHandler onSuccess = std::move(request.onSuccess);
     finish(requestId);
@@ -138,9 +133,7 @@ void FNetwork::retryLater(uint64_t requestId, int64_t delayMs) {
     Request& request = *it->second;
     if (request.watchdog) eng::timers().cancel(request.watchdog);
     request.watchdog = {};
-    std::weak_ptr<bool> alive = alive_;
-    request.retryTimer = eng::timers().performWithDelay(delayMs, [this, alive, requestId](const eng::TimerEvent&) {
-        if (!alive.lock()) return;
+    request.retryTimer = life_.after(delayMs, [this, requestId] {
         auto found = requests_.find(requestId);
         if (found == requests_.end()) return;
         found->second->retryTimer = {};
@@ -159,21 +152,12 @@ void FNetwork::finish(uint64_t requestId) {
 }
 
 void FNetwork::giveUp(uint64_t requestId) {
+    auto it = requests_.find(requestId);
+    std::function<void()> afterAlert = it == requests_.end() ? nullptr : it->second->options.afterAlert;
     finish(requestId);
-    if (giveUp_) giveUp_();
+    if (giveUp_) giveUp_(std::move(afterAlert));
 }
 
 void FNetwork::cancelAll() {
     while (!requests_.empty()) finish(requests_.begin()->first);
-}
-
-void FNetwork::checkReply(const std::string& body) {
-    auto reply = eng::parseJson(body);
-    if (!reply || !reply->is_object()) return;
-    if (truthy(reply->value("forced_logout", eng::Json()))) {
-        user_model().logout();
-        return;
-    }
-    if (reply->contains("remote_popup")) showRemotePopup((*reply)["remote_popup"]);
-    if (reply->contains("ads_type")) showRemoteAds((*reply)["ads_type"]);
 }

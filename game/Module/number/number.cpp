@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "Module/library/reader.h"
 #include "eng/image_object.h"
 
 namespace number {
@@ -20,17 +21,8 @@ std::string textForm(const eng::Json& value) {
 } // namespace number
 
 namespace {
-// A number from a number or a numeric text; 0 for anything else (the game passes 0 for a missing count).
-eng::Json asNumber(const eng::Json& value) {
-    if (value.is_number()) return value;
-    if (value.is_string()) {
-        const std::string& text = value.get_ref<const std::string&>();
-        char* end = nullptr;
-        double d = std::strtod(text.c_str(), &end);
-        if (end != text.c_str() && *end == '\0' && std::isfinite(d)) return d;
-    }
-    return 0;
-}
+// A number under the one number rule; 0 for anything else (the game passes 0 for a missing count).
+eng::Json asNumber(const eng::Json& value) { return toNumber(value).value_or(0); }
 } // namespace
 
 std::shared_ptr<NumberImage> newNumberImage(const std::shared_ptr<eng::Group>& parent, const eng::Json& value,

@@ -1,10 +1,11 @@
-#include "Module/library/remote_popup.h"
+#include "Module/remote_popup/remote_popup.h"
 
 #include <algorithm>
 
 #include "Model/user_model.h"
 #include "Module/ksutil/ksutil.h"
 #include "Module/library/library.h"
+#include "Module/library/reader.h"
 #include "Module/library/tween.h"
 #include "Module/main_config/main_config.h"
 #include "Module/network/fnetwork.h"
@@ -28,22 +29,8 @@ std::vector<std::shared_ptr<ResourceManeger>>& openPopups() {
     return popups;
 }
 
-FNetwork& popupNetwork() {
-    static FNetwork client;
-    return client;
-}
-
 float number(const eng::Json& settings, const char* key, float fallback) {
-    auto it = settings.find(key);
-    if (it == settings.end()) return fallback;
-    if (it->is_number()) return it->get<float>();
-    if (it->is_string()) {
-        try {
-            return std::stof(it->get<std::string>());
-        } catch (...) {
-        }
-    }
-    return fallback;
+    return static_cast<float>(Reader(settings).number(key, fallback));
 }
 
 std::string text(const eng::Json& settings, const char* key, const std::string& fallback = {}) {
@@ -68,17 +55,9 @@ PopupImageSource popupImageSource(const std::string& image) {
 }
 
 void networkRequest2(const std::string& url, const eng::Json& fields) {
-    popupNetwork().send(url, "POST", fields, [](const eng::HttpResponse& event) {
+    fnetwork().send(url, "POST", fields, [](const eng::HttpResponse& event) {
         ResourceManeger::build(event.response);
-        auto reply = eng::parseJson(event.response);
-        if (!reply || !reply->is_object()) return;
-        auto truthy = [](const eng::Json& v) { return !v.is_null() && v != false; };
-        if (truthy(reply->value("forced_logout", eng::Json()))) {
-            user_model().logout();
-            return;
-        }
-        if (reply->contains("remote_popup")) showRemotePopup((*reply)["remote_popup"]);
-        if (reply->value("reason", eng::Json()) == "invalid token") user_model().invalidToken();
+        checkReply(event.response, kPopupReplyChecks);
     });
 }
 
@@ -101,10 +80,6 @@ std::shared_ptr<ResourceManeger> ResourceManeger::build(const std::string& descr
     return popup;
 }
 
-ResourceManeger::~ResourceManeger() {
-    if (frameListener_) eng::app().removeFrameListener(frameListener_);
-}
-
 void ResourceManeger::start(eng::Json list) {
     group_ = eng::Group::create();
     group_->isVisible = false;
@@ -112,7 +87,6 @@ void ResourceManeger::start(eng::Json list) {
     group_->name = "remotePopup";
     eng::stage()->insert(group_);
 
-    std::weak_ptr<ResourceManeger> self = weak_from_this();
     for (auto& settings : list) {
         Element element;
         element.settings = settings.is_object() ? settings : eng::Json::object();
@@ -127,15 +101,10 @@ void ResourceManeger::start(eng::Json list) {
             std::string image = text(element.settings, key);
             if (!ksutil::startsWith(image, "http://")) continue;
             ++element.pendingDownloads;
-            checkDownload(image, [self, i] {
-                if (auto popup = self.lock(); popup && i < popup->elements_.size())
-                    --popup->elements_[i].pendingDownloads;
-            });
+            checkDownload(image, life_.guard([this, i] { --elements_[i].pendingDownloads; }));
         }
     }
-    frameListener_ = eng::app().addFrameListener([self](const eng::FrameEvent&) {
-        if (auto popup = self.lock()) popup->onFrame();
-    });
+    frameListener_ = life_.onFrame([this](const eng::FrameEvent&) { onFrame(); });
 }
 
 void ResourceManeger::onFrame() {
@@ -165,15 +134,15 @@ void ResourceManeger::display(const Element& element) {
 }
 
 void ResourceManeger::finishBuild() {
-    if (frameListener_) eng::app().removeFrameListener(frameListener_);
+    life_.stop(frameListener_);
     frameListener_ = {};
     shown_ = true;
     group_->isVisible = true;
     // The ads hub takes its adverts down here and puts them back on close, once the game has one.
     group_->setReferencePoint(0.5f, 0.5f);
     group_->xScale = group_->yScale = 0.2f;
-    eng::transitions().to(group_, tween({{eng::Prop::Alpha, 1}}, 100));
-    eng::transitions().to(group_, tween({{eng::Prop::XScale, 1}, {eng::Prop::YScale, 1}}, 300, eng::Easing::OutBack));
+    life_.to(group_, tween({{eng::Prop::Alpha, 1}}, 100));
+    life_.to(group_, tween({{eng::Prop::XScale, 1}, {eng::Prop::YScale, 1}}, 300, eng::Easing::OutBack));
 }
 
 void ResourceManeger::addImage(const eng::Json& settings) {
@@ -205,16 +174,7 @@ void ResourceManeger::addImage(const eng::Json& settings) {
         return true;
     });
     const eng::Json action = settings.value("releaseAction", eng::Json());
-    std::weak_ptr<ResourceManeger> self = weak_from_this();
-    eng::input().addTapListener(image, [self, action](const eng::TapEvent&) {
-        auto popup = self.lock();
-        if (!popup) return true;
-        if (action == "close")
-            popup->close();
-        else
-            popup->runActions(action);
-        return true;
-    });
+    eng::input().addTapListener(image, releaseListener(action));
 }
 
 void ResourceManeger::addText(const eng::Json& settings) {
@@ -242,7 +202,6 @@ void ResourceManeger::addRect(const eng::Json& settings) {
 
     const eng::Json action = settings.value("releaseAction", eng::Json());
     if (action.is_null()) return;
-    std::weak_ptr<ResourceManeger> self = weak_from_this();
     auto target = rect;
     if (action == "close") {
         // Closing goes through a second, invisible rectangle laid on top.
@@ -251,15 +210,7 @@ void ResourceManeger::addRect(const eng::Json& settings) {
         target->isHitTestable = true;
         group_->insert(target);
     }
-    eng::input().addTapListener(target, [self, action](const eng::TapEvent&) {
-        if (auto popup = self.lock()) {
-            if (action == "close")
-                popup->close();
-            else
-                popup->runActions(action);
-        }
-        return true;
-    });
+    eng::input().addTapListener(target, releaseListener(action));
 }
 
 void ResourceManeger::addWeb(const eng::Json& settings) {
@@ -279,15 +230,28 @@ void ResourceManeger::sendUrl(const eng::Json& settings) {
         for (const auto& entry : *params)
             if (entry.is_object() && entry.contains("key")) fields[text(entry, "key")] = entry.value("value", eng::Json(""));
     if (isOwnServer(url)) {
-        if (userInfoData.contains("token")) fields["token"] = userInfoData["token"];
-        if (userInfoData.contains("id")) fields["uid"] = userInfoData["id"];
+        const Reader known = account();
+        if (known.has("token")) fields["token"] = known.raw("token");
+        if (known.has("id")) fields["uid"] = known.raw("id");
     }
     const bool closeAtEnd = text(settings, "endAction") == "close";
-    std::weak_ptr<ResourceManeger> self = weak_from_this();
     std::string method = text(settings, "method", "POST");
-    fnetwork().request(url, method.empty() ? "POST" : method, [self, closeAtEnd](const eng::HttpResponse&) {
-        if (auto popup = self.lock(); popup && closeAtEnd) popup->close();
-    }, fields);
+    fnetwork().request(url, method.empty() ? "POST" : method, life_.guard([this, closeAtEnd](const eng::HttpResponse&) {
+        if (closeAtEnd) close();
+    }), fields);
+}
+
+std::function<bool(const eng::TapEvent&)> ResourceManeger::releaseListener(const eng::Json& action) {
+    return [alive = life_.token(), this, action](const eng::TapEvent&) {
+        if (!alive.lock()) return true;
+        // Closing drops the popup from the open list: it stays alive until this tap is handled.
+        auto keep = shared_from_this();
+        if (action == "close")
+            close();
+        else
+            runActions(action);
+        return true;
+    };
 }
 
 void ResourceManeger::runActions(const eng::Json& actions) {
@@ -324,7 +288,7 @@ void ResourceManeger::closeWeb() {
 void ResourceManeger::close() {
     if (closed_) return;
     closed_ = true;
-    if (frameListener_) eng::app().removeFrameListener(frameListener_);
+    life_.cancelAll();
     frameListener_ = {};
     closeGroup();
     closeWeb();

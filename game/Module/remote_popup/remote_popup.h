@@ -5,10 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "Module/object/lifetime.h"
 #include "eng/app.h"
+#include "eng/input.h"
 #include "eng/display_object.h"
 #include "eng/json.h"
 #include "eng/web_view.h"
+
+// Fetches a popup description from the URL (a text) and shows it once every element is ready.
+void showRemotePopup(const eng::Json& url);
 
 // The library's second request routine: retries like the request client and, on a 200 reply,
 // builds the popup from the reply before the usual reply checks.
@@ -22,7 +27,6 @@ public:
     // Popups being built or on screen.
     static const std::vector<std::shared_ptr<ResourceManeger>>& open();
 
-    ~ResourceManeger();
 
     // Removes the popup (and any web area) and brings back the adverts it took down.
     void close();
@@ -44,6 +48,8 @@ private:
     void display(const Element& element);
     void finishBuild();
     void runActions(const eng::Json& actions);
+    // The tap listener of an element's releaseAction ("close", or a list of actions).
+    std::function<bool(const eng::TapEvent&)> releaseListener(const eng::Json& action);
     void closeGroup();
     void closeWeb();
 
@@ -58,6 +64,8 @@ private:
     std::shared_ptr<eng::Group> group_;
     std::vector<std::weak_ptr<eng::WebView>> webViews_;
     eng::FrameHandle frameListener_;
+    // The popup's downloads, frames, animations, taps and requests stop when it closes.
+    Lifetime life_;
     bool shown_ = false;
     bool closed_ = false;
 };
