@@ -119,7 +119,7 @@ const Pose kPoses[] = {
     // 3: butterfly friend: 小粉 on her raised fingertip
     {Mood::joy, HairStyle::pigtails, 0.1, 0.6, 0,
      {hex(0xbfe8d4), hex(0xffffff), Sleeve::puff, 0.55, Extra::none},
-     {-0.55, -1.65}, {0.62, -3.55}, Grip::open, Grip::point, Held::butterfly, false},
+     {-0.5, -1.75}, {0.62, -3.55}, Grip::fist, Grip::point, Held::butterfly, false},
     // 4: little gardener watering her secret seedling
     {Mood::smile, HairStyle::lowTails, 0.08, 0, 0.5,
      {hex(0xfff0a6), hex(0xffb8c8), Sleeve::puff, 0.5, Extra::apron},
@@ -143,7 +143,7 @@ const Pose kPoses[] = {
     // 9: the snow night: carrying the lantern to the stone
     {Mood::thoughtful, HairStyle::longBeret, -0.06, 0, 0.3,
      {hex(0xf4f0ff), hex(0xc9b6ef), Sleeve::long_, 0.55, Extra::coat},
-     {-0.08, -4.15}, {0.9, -2.95}, Grip::open, Grip::fist, Held::lantern, true},
+     {-0.08, -4.15}, {0.8, -3.2}, Grip::open, Grip::fist, Held::lantern, true},
     // 10: the spring wreath: she holds out the wreath she wove for you
     {Mood::tender, HairStyle::longWreath, 0.07, 0, 0,
      {hex(0xc4ebd2), hex(0xffd1dc), Sleeve::puff, 0.62, Extra::none},
