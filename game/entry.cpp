@@ -2,6 +2,7 @@
 #include "Module/main_config/main_config.h"
 #include "config.h"
 #include "eng/app.h"
+#include "eng/run_app.h"
 #include "main.h"
 
 int main(int argc, char** argv) {

@@ -142,7 +142,3 @@ private:
 inline App& app() { return App::instance(); }
 
 } // namespace eng
-
-// The runner lives with the driver, above this loop; it is declared in eng/run_app.h, which code that
-// runs a program includes. Included here too for programs that reach runApp through this header.
-#include "eng/run_app.h"

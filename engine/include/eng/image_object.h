@@ -30,6 +30,10 @@ public:
     void setWidth(float w) override { width_ = w; }
     void setHeight(float h) override { height_ = h; }
 
+    // Shows another picture in the same object, at that picture's natural size (a digit of a
+    // counter that changes, without a new object).
+    void setPicture(const std::string& path, Folder folder = Folder::Resource);
+
     // The name the game gave (relative to the folder), the folder, and the file on disk.
     const std::string& path() const { return path_; }
     Folder folder() const { return folder_; }

@@ -6,7 +6,8 @@
 // writes the --dump and --screenshot files. It returns the process's exit code: the script's or the
 // loop's, 1 when the window cannot be opened, and 1 when a file asked for at exit cannot be written.
 // Setting the environment variable BLOOMREAP_REPORT_FIRST_FRAME prints the time from process start
-// to the first presented frame on standard error ("first-frame-ms N").
+// to the first presented frame on standard error ("first-frame-ms N"); set to the launch time in
+// epoch microseconds, it measures from the launch instead.
 #include <functional>
 
 namespace eng {

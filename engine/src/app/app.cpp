@@ -100,9 +100,19 @@ bool App::renderNow() {
     renderer().render(*stage());
     if (!firstFrameReported_) {
         firstFrameReported_ = true;
-        if (std::getenv("BLOOMREAP_REPORT_FIRST_FRAME")) {
-            auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kProcessStart);
-            std::cerr << "first-frame-ms " << ms.count() << std::endl;
+        if (const char* report = std::getenv("BLOOMREAP_REPORT_FIRST_FRAME")) {
+            double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kProcessStart).count();
+            // A value of epoch microseconds is the launch as whoever started us saw it: measured from
+            // there, the loading of the program and its libraries counts too. Any other value (1, yes)
+            // measures from the program's own start.
+            char* end = nullptr;
+            double launchUs = std::strtod(report, &end);
+            if (end != report && *end == '\0' && launchUs > 1e15) {
+                auto nowUs = std::chrono::duration<double, std::micro>(
+                    std::chrono::system_clock::now().time_since_epoch()).count();
+                ms = (nowUs - launchUs) / 1000;
+            }
+            std::cerr << "first-frame-ms " << ms << std::endl;
         }
     }
     return true;

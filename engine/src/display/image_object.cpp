@@ -15,17 +15,19 @@ const char* folderName(Folder folder) {
 
 std::shared_ptr<ImageObject> ImageObject::create(const std::string& path, Folder folder, float x, float y) {
     auto image = std::make_shared<ImageObject>();
-    image->path_ = path;
-    image->folder_ = folder;
-    image->file_ = storage().path(path, folder);
-    image->image_ = detail::loadImage(image->file_);
+    image->setPicture(path, folder);
     image->x = x;
     image->y = y;
-    if (image->image_) {
-        image->width_ = static_cast<float>(image->image_->width);
-        image->height_ = static_cast<float>(image->image_->height);
-    }
     return image;
+}
+
+void ImageObject::setPicture(const std::string& path, Folder folder) {
+    path_ = path;
+    folder_ = folder;
+    file_ = storage().path(path, folder);
+    image_ = detail::loadImage(file_, folder != Folder::Resource);
+    width_ = image_ ? static_cast<float>(image_->width) : 0;
+    height_ = image_ ? static_cast<float>(image_->height) : 0;
 }
 
 std::shared_ptr<ImageObject> ImageObject::create(const std::string& path, Folder folder, float x, float y,

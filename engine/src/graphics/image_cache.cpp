@@ -34,8 +34,13 @@ void reportUnreadable(const std::string& file, const std::string& reason) {
 
 } // namespace
 
-std::shared_ptr<const ImageData> loadImage(const fs::path& path) {
+std::shared_ptr<const ImageData> loadImage(const fs::path& path, bool fileMayChange) {
     const std::string file = path.string();
+    auto& entries = cache();
+    // A picture shipped with the app never changes while it runs: once decoded, no more look-ups.
+    auto it = entries.find(file);
+    if (!fileMayChange && it != entries.end()) return it->second.image;
+
     std::error_code ec;
     auto status = fs::status(path, ec);
     if (ec || !fs::is_regular_file(status)) {
@@ -44,9 +49,7 @@ std::shared_ptr<const ImageData> loadImage(const fs::path& path) {
     }
     auto modified = fs::last_write_time(path, ec);
     uintmax_t size = fs::file_size(path, ec);
-
-    auto& entries = cache();
-    if (auto it = entries.find(file); it != entries.end()) {
+    if (it != entries.end()) {
         if (it->second.modified == modified && it->second.size == size) return it->second.image;
         entries.erase(it);
     }

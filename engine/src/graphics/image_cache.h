@@ -1,6 +1,6 @@
 #pragma once
 // Decoded pictures shared by every image object and every renderer. A picture is decoded once
-// per file; a file that changed on disk since (same name, new content) is decoded again.
+// per file; a document or download that changed on disk since (same name, new content) is decoded again.
 #include <SDL.h>
 
 #include <filesystem>
@@ -21,7 +21,9 @@ struct ImageData {
 };
 
 // The decoded picture, or nullptr when the file is missing or unreadable (reported once per file).
-std::shared_ptr<const ImageData> loadImage(const std::filesystem::path& file);
+// A file that may change (documents, downloads) is looked up on disk every time; one that may not
+// (the app's own resources) only until it has been decoded.
+std::shared_ptr<const ImageData> loadImage(const std::filesystem::path& file, bool fileMayChange = true);
 
 // Drops every decoded picture no object uses any more.
 void trimImageCache();

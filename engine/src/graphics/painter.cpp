@@ -140,11 +140,138 @@ bool Painter::onScreen(const Quad& q, const Affine& t) const {
 
 void Painter::fillRect(const Quad& q, const Affine& t, SDL_Color color) {
     SDL_FPoint p0 = toPoint(t, q.x0, q.y0), p1 = toPoint(t, q.x1, q.y1);
-    SDL_FRect rect{p0.x, p0.y, p1.x - p0.x, p1.y - p0.y};
-    if (software_) rect = snapped(rect);
-    SDL_SetRenderDrawBlendMode(renderer_, color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
-    SDL_RenderFillRectF(renderer_, &rect);
+    DrawCommand command;
+    command.kind = DrawCommand::Kind::Fill;
+    command.dst = SDL_FRect{p0.x, p0.y, p1.x - p0.x, p1.y - p0.y};
+    if (software_) command.dst = snapped(command.dst);
+    command.blend = color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+    command.color = color;
+    emit(std::move(command));
+}
+
+void Painter::recordClear(Color color) {
+    if (!record_) return;
+    DrawCommand command;
+    command.kind = DrawCommand::Kind::Fill;
+    command.dst = SDL_FRect{0, 0, static_cast<float>(outputWidth_), static_cast<float>(outputHeight_)};
+    command.color = SDL_Color{color.r, color.g, color.b, color.a};
+    emit(std::move(command));
+}
+
+namespace {
+
+SDL_Rect outerPixels(float x0, float y0, float x1, float y1) {
+    int left = static_cast<int>(std::floor(x0)), top = static_cast<int>(std::floor(y0));
+    return SDL_Rect{left, top, static_cast<int>(std::ceil(x1)) - left, static_cast<int>(std::ceil(y1)) - top};
+}
+
+// The pixels a step may touch: its box, with a margin where SDL's rasteriser rounds its own way.
+SDL_Rect touchedPixels(const DrawCommand& c) {
+    switch (c.kind) {
+    case DrawCommand::Kind::Fill:
+    case DrawCommand::Kind::Copy: return outerPixels(c.dst.x, c.dst.y, c.dst.x + c.dst.w, c.dst.y + c.dst.h);
+    case DrawCommand::Kind::CopyRotated: {
+        double radians = c.angle / kRadiansToDegrees;
+        float cs = static_cast<float>(std::fabs(std::cos(radians))), sn = static_cast<float>(std::fabs(std::sin(radians)));
+        float ex = (c.dst.w * cs + c.dst.h * sn) / 2 + 2, ey = (c.dst.w * sn + c.dst.h * cs) / 2 + 2;
+        float cx = c.dst.x + c.dst.w / 2, cy = c.dst.y + c.dst.h / 2;
+        return outerPixels(cx - ex, cy - ey, cx + ex, cy + ey);
+    }
+    case DrawCommand::Kind::Triangles: {
+        float x0 = c.quad[0].position.x, x1 = x0, y0 = c.quad[0].position.y, y1 = y0;
+        for (const SDL_Vertex& v : c.quad) {
+            x0 = std::min(x0, v.position.x);
+            x1 = std::max(x1, v.position.x);
+            y0 = std::min(y0, v.position.y);
+            y1 = std::max(y1, v.position.y);
+        }
+        return outerPixels(x0 - 1, y0 - 1, x1 + 1, y1 + 1);
+    }
+    }
+    return SDL_Rect{};
+}
+
+bool sameColor(SDL_Color a, SDL_Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+bool sameRect(const SDL_FRect& a, const SDL_FRect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+bool sameRect(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+
+} // namespace
+
+bool DrawCommand::sameAs(const DrawCommand& o) const {
+    if (kind != o.kind || texture != o.texture || owner != o.owner || blend != o.blend || !sameColor(color, o.color) ||
+        clipped != o.clipped || (clipped && !sameRect(clip, o.clip)))
+        return false;
+    if (kind == Kind::Triangles) {
+        for (int i = 0; i < 4; ++i)
+            if (quad[i].position.x != o.quad[i].position.x || quad[i].position.y != o.quad[i].position.y ||
+                quad[i].tex_coord.x != o.quad[i].tex_coord.x || quad[i].tex_coord.y != o.quad[i].tex_coord.y ||
+                !sameColor(quad[i].color, o.quad[i].color))
+                return false;
+        return true;
+    }
+    return sameRect(dst, o.dst) && (kind != Kind::CopyRotated || (angle == o.angle && flip == o.flip));
+}
+
+void Painter::emit(DrawCommand&& command) {
+    if (!record_) {
+        issue(command);
+        return;
+    }
+    command.bounds = touchedPixels(command);
+    if (clip_) {
+        command.clipped = true;
+        command.clip = *clip_;
+        SDL_IntersectRect(&command.bounds, &*clip_, &command.bounds);
+    }
+    SDL_Rect output{0, 0, outputWidth_, outputHeight_};
+    if (!SDL_IntersectRect(&command.bounds, &output, &command.bounds)) return;  // touches nothing
+    if (command.kind == DrawCommand::Kind::Copy) {
+        int w = 0, h = 0;
+        SDL_QueryTexture(command.texture, nullptr, nullptr, &w, &h);
+        command.scaled = command.dst.w != static_cast<float>(w) || command.dst.h != static_cast<float>(h);
+    }
+    record_->push_back(std::move(command));
+}
+
+void Painter::issue(const DrawCommand& c) {
+    switch (c.kind) {
+    case DrawCommand::Kind::Fill:
+        SDL_SetRenderDrawBlendMode(renderer_, c.blend);
+        SDL_SetRenderDrawColor(renderer_, c.color.r, c.color.g, c.color.b, c.color.a);
+        SDL_RenderFillRectF(renderer_, &c.dst);
+        return;
+    case DrawCommand::Kind::Copy:
+    case DrawCommand::Kind::CopyRotated:
+        SDL_SetTextureBlendMode(c.texture, c.blend);
+        SDL_SetTextureColorMod(c.texture, c.color.r, c.color.g, c.color.b);
+        SDL_SetTextureAlphaMod(c.texture, c.color.a);
+        if (c.kind == DrawCommand::Kind::Copy) SDL_RenderCopyF(renderer_, c.texture, nullptr, &c.dst);
+        else SDL_RenderCopyExF(renderer_, c.texture, nullptr, &c.dst, c.angle, nullptr, c.flip);
+        return;
+    case DrawCommand::Kind::Triangles: {
+        SDL_SetTextureColorMod(c.texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(c.texture, 255);
+        SDL_SetTextureBlendMode(c.texture, c.blend);
+        static const int kIndices[6] = {0, 1, 2, 0, 2, 3};
+        SDL_RenderGeometry(renderer_, c.texture, c.quad, 4, kIndices, 6);
+        return;
+    }
+    }
+}
+
+void Painter::replay(const DrawCommand& command, const SDL_Rect& area) {
+    SDL_Rect cut = area;
+    if (command.clipped && !SDL_IntersectRect(&area, &command.clip, &cut)) return;
+    if (!replayClip_ || !sameRect(*replayClip_, cut)) {
+        SDL_RenderSetClipRect(renderer_, &cut);
+        replayClip_ = cut;
+    }
+    issue(command);
+}
+
+void Painter::endReplay() {
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    replayClip_.reset();
 }
 
 void Painter::drawShape(const Shape& shape, const Affine& t, float alpha) {
@@ -172,23 +299,25 @@ void Painter::drawShape(const Shape& shape, const Affine& t, float alpha) {
     if (!texture) return;
     Quad drawn{box.xMin + raster->left, box.yMin + raster->top, box.xMin + raster->left + raster->surface->w,
                box.yMin + raster->top + raster->surface->h};
-    drawTexture(texture, drawn, t, SDL_Color{255, 255, 255, scaled(255, alpha)}, raster->opaque);
+    drawTexture(texture, raster, drawn, t, SDL_Color{255, 255, 255, scaled(255, alpha)}, raster->opaque);
 }
 
-void Painter::drawTexture(SDL_Texture* texture, const Quad& q, const Affine& t, SDL_Color color, bool opaque,
-                          bool additive) {
+void Painter::drawTexture(SDL_Texture* texture, const std::shared_ptr<const void>& owner, const Quad& q,
+                          const Affine& t, SDL_Color color, bool opaque, bool additive) {
     if (color.a == 0) return;
-    SDL_BlendMode blend = additive                      ? SDL_BLENDMODE_ADD
-                          : opaque && color.a == 255    ? SDL_BLENDMODE_NONE
-                                                        : SDL_BLENDMODE_BLEND;
-    SDL_SetTextureBlendMode(texture, blend);
-    SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
-    SDL_SetTextureAlphaMod(texture, color.a);
+    DrawCommand command;
+    command.texture = texture;
+    command.owner = owner;
+    command.blend = additive                   ? SDL_BLENDMODE_ADD
+                    : opaque && color.a == 255 ? SDL_BLENDMODE_NONE
+                                               : SDL_BLENDMODE_BLEND;
+    command.color = color;
     if (isUpright(t)) {
         SDL_FPoint p0 = toPoint(t, q.x0, q.y0), p1 = toPoint(t, q.x1, q.y1);
-        SDL_FRect dst{p0.x, p0.y, p1.x - p0.x, p1.y - p0.y};
-        if (software_) dst = snapped(dst);
-        SDL_RenderCopyF(renderer_, texture, nullptr, &dst);
+        command.kind = DrawCommand::Kind::Copy;
+        command.dst = SDL_FRect{p0.x, p0.y, p1.x - p0.x, p1.y - p0.y};
+        if (software_) command.dst = snapped(command.dst);
+        emit(std::move(command));
         return;
     }
     if (software_ && isRotatedScale(t)) {
@@ -198,21 +327,20 @@ void Painter::drawTexture(SDL_Texture* texture, const Quad& q, const Affine& t, 
         float angle = mirrored ? std::atan2(-t.b, -t.a) : std::atan2(t.b, t.a);
         float w = (q.x1 - q.x0) * std::hypot(t.a, t.b), h = (q.y1 - q.y0) * std::hypot(t.c, t.d);
         SDL_FPoint centre = toPoint(t, (q.x0 + q.x1) / 2, (q.y0 + q.y1) / 2);
-        SDL_FRect dst{centre.x - w / 2, centre.y - h / 2, w, h};
-        dst = snapped(dst);
-        SDL_RenderCopyExF(renderer_, texture, nullptr, &dst, angle * kRadiansToDegrees, nullptr,
-                          mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+        command.kind = DrawCommand::Kind::CopyRotated;
+        command.dst = snapped(SDL_FRect{centre.x - w / 2, centre.y - h / 2, w, h});
+        command.angle = angle * kRadiansToDegrees;
+        command.flip = mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE;
+        emit(std::move(command));
         return;
     }
-    SDL_SetTextureColorMod(texture, 255, 255, 255);
-    SDL_SetTextureAlphaMod(texture, 255);
-    SDL_SetTextureBlendMode(texture, additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
-    SDL_Vertex quad[4] = {{toPoint(t, q.x0, q.y0), color, {0, 0}},
-                          {toPoint(t, q.x1, q.y0), color, {1, 0}},
-                          {toPoint(t, q.x1, q.y1), color, {1, 1}},
-                          {toPoint(t, q.x0, q.y1), color, {0, 1}}};
-    static const int kIndices[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(renderer_, texture, quad, 4, kIndices, 6);
+    command.kind = DrawCommand::Kind::Triangles;
+    command.blend = additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
+    command.quad[0] = {toPoint(t, q.x0, q.y0), color, {0, 0}};
+    command.quad[1] = {toPoint(t, q.x1, q.y0), color, {1, 0}};
+    command.quad[2] = {toPoint(t, q.x1, q.y1), color, {1, 1}};
+    command.quad[3] = {toPoint(t, q.x0, q.y1), color, {0, 1}};
+    emit(std::move(command));
 }
 
 void Painter::drawImage(const ImageObject& image, const Affine& t, float alpha) {
@@ -222,7 +350,7 @@ void Painter::drawImage(const ImageObject& image, const Affine& t, float alpha) 
     if (!onScreen(quad, t)) return;
     SDL_Texture* texture = textures_.get(data, data->surface);
     if (!texture) return;
-    drawTexture(texture, quad, t, withAlpha(image.tint, alpha), data->opaque, image.additive);
+    drawTexture(texture, data, quad, t, withAlpha(image.tint, alpha), data->opaque, image.additive);
 }
 
 void Painter::drawText(const TextObject& text, const Affine& t, float alpha) {
@@ -234,7 +362,8 @@ void Painter::drawText(const TextObject& text, const Affine& t, float alpha) {
         float x0 = offset.x + raster->left / raster->scale, y0 = offset.y + raster->top / raster->scale;
         Quad quad{x0, y0, x0 + raster->surface->w / raster->scale, y0 + raster->surface->h / raster->scale};
         if (!onScreen(quad, t)) return;
-        if (SDL_Texture* texture = textures_.get(raster, raster->surface)) drawTexture(texture, quad, t, color, false);
+        if (SDL_Texture* texture = textures_.get(raster, raster->surface))
+            drawTexture(texture, raster, quad, t, color, false);
     };
     if (text.drawType() == DrawType::EmbossedText) {
         const auto& embossed = static_cast<const EmbossedText&>(text);

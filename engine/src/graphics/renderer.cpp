@@ -3,9 +3,16 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "eng/log.h"
+#include "graphics/damage.h"
 #include "graphics/image_file.h"
 #include "graphics/letterbox.h"
 #include "graphics/painter.h"
@@ -42,6 +49,64 @@ void startingWindowSize(float contentWidth, float contentHeight, int& w, int& h)
     h = std::max(1, static_cast<int>(std::lround(contentHeight * scale)));
 }
 
+bool containsAny(std::string text, std::initializer_list<const char*> words) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* word : words)
+        if (text.find(word) != std::string::npos) return true;
+    return false;
+}
+
+// True when the GL behind an accelerated renderer rasterises on the CPU: drawing through it costs
+// several times what SDL's own software renderer costs for the same frame.
+bool drawsWithSoftwareGl(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)
+        return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    return name && containsAny(reinterpret_cast<const char*>(name), {"llvmpipe", "softpipe", "swrast", "software"});
+}
+
+// Whether the window should be drawn by SDL's software renderer into its surface. BLOOMREAP_RENDERER
+// ("software" or "accelerated") decides when set. Without a GPU device node any GL would rasterise
+// on the CPU, so it is not even started (loading it costs tens of megabytes and milliseconds);
+// with one, the GL renderer string decides once the accelerated renderer is open.
+enum class WindowDrawing { Software, Accelerated, AskGl };
+WindowDrawing chooseWindowDrawing() {
+    if (const char* choice = std::getenv("BLOOMREAP_RENDERER"); choice && *choice) {
+        if (std::strcmp(choice, "software") == 0) return WindowDrawing::Software;
+        if (std::strcmp(choice, "accelerated") == 0) return WindowDrawing::Accelerated;
+        logWarning(std::string("BLOOMREAP_RENDERER is neither software nor accelerated: ") + choice);
+    }
+    if (const char* forced = std::getenv("LIBGL_ALWAYS_SOFTWARE"); forced && *forced && std::strcmp(forced, "0") != 0)
+        return WindowDrawing::Software;
+#if defined(__linux__) && !defined(__ANDROID__)
+    std::error_code ec;
+    bool gpu = std::filesystem::exists("/dev/nvidia0", ec);
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        std::string name = entry.path().filename().string();
+        gpu = gpu || name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0;
+    }
+    if (!gpu) return WindowDrawing::Software;
+#endif
+    return WindowDrawing::AskGl;
+}
+
+// Starts SDL's video. The engine takes no typed text, so X's table of compose sequences, which the
+// input method reads while video starts (10-20 ms of the start-up), is left out; the setting is put
+// back at once, so programs started from the game (a browser) still get their own.
+bool startVideo() {
+    const char* kComposeFile = "XCOMPOSEFILE";
+    const char* previous = std::getenv(kComposeFile);
+    std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
+    if (!saved) setenv(kComposeFile, "/dev/null", 1);
+    bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!saved) unsetenv(kComposeFile);
+    return started;
+}
+
 } // namespace
 
 struct Renderer::State {
@@ -55,6 +120,40 @@ struct Renderer::State {
     detail::Letterbox box = detail::fitLetterbox(0, 0, 640, 1136);
     Color clear{0, 0, 0, 255};
     std::weak_ptr<const DisplayObject> lastRoot;
+    // A window drawn by the software renderer keeps its pixels from one frame to the next, so a
+    // frame draws and shows only what changed since the one before.
+    bool drawsChanges = false;
+    bool wholeFrameNeeded = true;  // the window's pixels are lost (new, uncovered, resized)
+    std::vector<detail::DrawCommand> lastSteps, steps;
+    int lastWidth = 0, lastHeight = 0;
+
+    void drawChanges(const DisplayObject& root) {
+        updateLetterbox();
+        painter->beginFrame(box.scale);
+        Affine base = contentToPixels();
+        steps.clear();
+        painter->record(&steps);
+        if (!painter->bottomCoversOutput(root, base)) painter->recordClear(clear);
+        painter->draw(root, base, 1.0f);
+        painter->record(nullptr);
+        std::vector<SDL_Rect> areas;
+        if (wholeFrameNeeded || pixelWidth != lastWidth || pixelHeight != lastHeight)
+            areas.push_back(SDL_Rect{0, 0, pixelWidth, pixelHeight});
+        else
+            areas = detail::changedAreas(lastSteps, steps, pixelWidth, pixelHeight);
+        for (const SDL_Rect& area : areas)
+            for (const auto& step : steps)
+                if (SDL_HasIntersection(&area, &step.bounds)) painter->replay(step, area);
+        painter->endReplay();
+        if (!areas.empty()) {
+            SDL_RenderFlush(sdl);
+            SDL_UpdateWindowSurfaceRects(window, areas.data(), static_cast<int>(areas.size()));
+        }
+        std::swap(lastSteps, steps);
+        lastWidth = pixelWidth;
+        lastHeight = pixelHeight;
+        wholeFrameNeeded = false;
+    }
 
     Affine contentToPixels() const {
         return Affine{box.scale, 0, 0, box.scale, -box.originX * box.scale, -box.originY * box.scale};
@@ -62,6 +161,22 @@ struct Renderer::State {
     void updateLetterbox() {
         if (sdl && window) SDL_GetRendererOutputSize(sdl, &pixelWidth, &pixelHeight);
         box = detail::fitLetterbox(pixelWidth, pixelHeight, contentWidth, contentHeight);
+    }
+    // The window's pixels are gone when it is shown, uncovered or resized: the next frame is drawn whole.
+    static int SDLCALL watchWindow(void* state, SDL_Event* event) {
+        auto* s = static_cast<State*>(state);
+        if (event->type == SDL_WINDOWEVENT && s->window && event->window.windowID == SDL_GetWindowID(s->window)) {
+            switch (event->window.event) {
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_RESIZED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED: s->wholeFrameNeeded = true; break;
+            default: break;
+            }
+        }
+        return 0;
     }
     void drawFrame(const DisplayObject& root) {
         updateLetterbox();
@@ -84,6 +199,7 @@ struct Renderer::State {
         auto root = lastRoot.lock();
         if (!root) return nullptr;
         drawFrame(*root);  // the back buffer is undefined after presenting, so draw the frame again
+        wholeFrameNeeded = true;  // and the window's surface no longer holds the frame last shown
         holder = newSurface(pixelWidth, pixelHeight);
         if (!holder || SDL_RenderReadPixels(sdl, nullptr, SDL_PIXELFORMAT_ARGB8888, holder->pixels, holder->pitch) != 0)
             return nullptr;
@@ -114,7 +230,7 @@ Renderer::~Renderer() {
 bool Renderer::openWindow(const std::string& title, float contentWidth, float contentHeight) {
     close();
     State& s = *state_;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (!startVideo()) {
         logWarning(std::string("cannot start video: ") + SDL_GetError());
         return false;
     }
@@ -123,15 +239,34 @@ bool Renderer::openWindow(const std::string& title, float contentWidth, float co
     s.contentHeight = contentHeight;
     int w = 0, h = 0;
     startingWindowSize(contentWidth, contentHeight, w, h);
-    s.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!s.window) {
-        logWarning(std::string("cannot open a window: ") + SDL_GetError());
-        close();
-        return false;
+    auto createWindow = [&] {
+        s.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!s.window) {
+            logWarning(std::string("cannot open a window: ") + SDL_GetError());
+            close();
+        }
+        return s.window != nullptr;
+    };
+    if (!createWindow()) return false;
+    WindowDrawing drawing = chooseWindowDrawing();
+    if (drawing != WindowDrawing::Software) {
+        s.sdl = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_ACCELERATED);
+        if (s.sdl && drawing == WindowDrawing::AskGl && drawsWithSoftwareGl(s.sdl)) {
+            SDL_DestroyRenderer(s.sdl);
+            s.sdl = nullptr;
+            // The window was made for GL; a plain one takes the software renderer's frames.
+            SDL_DestroyWindow(s.window);
+            if (!createWindow()) return false;
+        }
     }
-    s.sdl = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_ACCELERATED);
-    if (!s.sdl) s.sdl = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!s.sdl) {
+        // Presenting the window surface through a GL texture would bring the GL back.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        s.sdl = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+        s.drawsChanges = s.sdl != nullptr;
+        if (s.drawsChanges) SDL_AddEventWatch(&Renderer::State::watchWindow, &s);
+    }
     if (!s.sdl) {
         logWarning(std::string("cannot draw into the window: ") + SDL_GetError());
         close();
@@ -169,6 +304,11 @@ bool Renderer::openOffscreen(int pixelWidth, int pixelHeight, float contentWidth
 
 void Renderer::close() {
     State& s = *state_;
+    if (s.drawsChanges) SDL_DelEventWatch(&Renderer::State::watchWindow, &s);
+    s.drawsChanges = false;
+    s.wholeFrameNeeded = true;
+    s.lastSteps.clear();
+    s.steps.clear();
     s.painter.reset();  // its textures go before their renderer
     if (s.sdl) SDL_DestroyRenderer(s.sdl);
     s.sdl = nullptr;
@@ -203,6 +343,11 @@ void Renderer::render(const Group& root) {
     State& s = *state_;
     if (!s.sdl) return;
     s.lastRoot = root.weak_from_this();
+    if (s.drawsChanges) {
+        s.drawChanges(root);
+        s.painter->endFrame();
+        return;
+    }
     s.drawFrame(root);
     if (s.window) SDL_RenderPresent(s.sdl);
     else SDL_RenderFlush(s.sdl);

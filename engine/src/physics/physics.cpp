@@ -25,11 +25,6 @@ float degrees(float radians) { return radians * 180.0f / std::numbers::pi_v<floa
 float rotationOf(const Affine& t) { return std::atan2(t.b, t.a); }
 float length(Vec2 a, Vec2 b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
-Affine parentTransform(const DisplayObject& object) {
-    auto parent = object.parent();
-    return parent ? parent->worldTransform() : Affine{};
-}
-
 // Where the object's anchor point is in content space, and its angle there (radians).
 struct Placement {
     Vec2 origin;
@@ -58,6 +53,7 @@ struct Physics::Impl {
         uint32_t revision = 1;
         // What the last step wrote into the object, to notice when the game moves it by hand.
         float x = 0, y = 0, rotation = 0;
+        bool wasAwake = false;  // before the current step
     };
 
     std::unique_ptr<b2World> world;
@@ -243,6 +239,7 @@ void Physics::step(float seconds) {
     auto& slots = impl_->slots;
     for (uint32_t i = 0; i < slots.size(); ++i) {
         if (!slots[i].body) continue;
+        slots[i].wasAwake = slots[i].body->IsAwake();
         auto object = slots[i].object.lock();
         if (!object || object->isRemoved()) {
             impl_->destroy(i);
@@ -253,6 +250,7 @@ void Physics::step(float seconds) {
             Placement p = placementOf(*object);
             slots[i].body->SetTransform(b2Vec2(p.origin.x / kScale, p.origin.y / kScale), p.angle);
             slots[i].body->SetAwake(true);
+            slots[i].wasAwake = slots[i].body->IsAwake();
             impl_->remember(slots[i], *object);
         }
     }
@@ -263,19 +261,38 @@ void Physics::step(float seconds) {
     for (int i = 0; i < substeps; ++i) impl_->world->Step(dt, kVelocityIterations, kPositionIterations);
     impl_->world->ClearForces();
 
+    // Bodies that neither moved nor woke up (static ones, sleeping ones) leave their objects alone.
+    // Siblings share one parent, so its transform is worked out once for all of them.
+    const Group* lastParent = nullptr;
+    Affine toParent;
+    float parentAngle = 0;
     for (auto& slot : slots) {
-        if (!slot.body) continue;
+        if (!slot.body || !(slot.wasAwake || slot.body->IsAwake())) continue;
         auto object = slot.object.lock();
         if (!object) continue;
+        auto parent = object->parent();
+        if (!parent || parent.get() != lastParent) {
+            Affine parentToContent = parent ? parent->worldTransform() : Affine{};
+            toParent = parentToContent.inverse();
+            parentAngle = rotationOf(parentToContent);
+            lastParent = parent.get();
+        }
         b2Vec2 p = slot.body->GetPosition();
-        Affine parent = parentTransform(*object);
-        Vec2 local = parent.inverse().apply({p.x * kScale, p.y * kScale});
+        Vec2 local = toParent.apply({p.x * kScale, p.y * kScale});
         // The anchor point lands on the body's origin.
         object->x = local.x;
         object->y = local.y;
-        object->rotation = degrees(slot.body->GetAngle() - rotationOf(parent));
+        object->rotation = degrees(slot.body->GetAngle() - parentAngle);
         impl_->remember(slot, *object);
     }
 }
 
 } // namespace eng
+
+// Box2D times every step and every island of it for its profile (b2World::GetProfile), which the
+// engine never reads: six clock readings an island, a fifth of the gathering field's step. These
+// definitions take the place of Box2D's own timer (ours are found first, whether Box2D is a shared
+// library or linked in), so the profile reads zero and the clock is left alone.
+b2Timer::b2Timer() {}
+void b2Timer::Reset() {}
+float b2Timer::GetMilliseconds() const { return 0; }

@@ -24,9 +24,16 @@ const FontCandidate kRegularCandidates[] = {
 const FontCandidate kBoldCandidates[] = {
     {"NotoSansCJK-Bold.ttc", 2}, {"NotoSansCJKsc-Bold.otf", 0}, {"NotoSansSC-Bold.otf", 0}};
 
+// One open font per face, set to the size asked for at each use: every size opened on its own
+// costs FreeType a copy of the face's tables (2.6 MB each for the CJK faces).
+struct OpenFont {
+    TTF_Font* font = nullptr;  // nullptr: looked for and not found (reported once)
+    int pixelSize = 0;
+};
+
 struct FontState {
     std::optional<fs::path> overrideDir;
-    std::map<std::pair<int, int>, TTF_Font*> open;  // (face, size)
+    std::map<int, OpenFont> open;  // by face
     uint64_t generation = 1;
 };
 
@@ -75,8 +82,8 @@ std::optional<FontFile> findFontFile(FontFace face) {
 
 void setFontDirectory(const fs::path& dir) {
     auto& s = state();
-    for (auto& [key, font] : s.open)
-        if (font) TTF_CloseFont(font);
+    for (auto& [face, open] : s.open)
+        if (open.font) TTF_CloseFont(open.font);
     s.open.clear();
     if (dir.empty()) s.overrideDir.reset();
     else s.overrideDir = dir;
@@ -91,8 +98,18 @@ uint64_t fontGeneration() { return state().generation; }
 
 TTF_Font* openFont(FontFace face, int pixelSize) {
     auto& s = state();
-    auto key = std::make_pair(static_cast<int>(face), pixelSize);
-    if (auto it = s.open.find(key); it != s.open.end()) return it->second;
+    if (auto it = s.open.find(static_cast<int>(face)); it != s.open.end()) {
+        OpenFont& open = it->second;
+        if (open.font && open.pixelSize != pixelSize) {
+            if (TTF_SetFontSize(open.font, pixelSize) != 0) {
+                warnOnce("font-size:" + std::to_string(pixelSize),
+                         "cannot set the font size " + std::to_string(pixelSize) + ": " + TTF_GetError());
+                return nullptr;
+            }
+            open.pixelSize = pixelSize;
+        }
+        return open.font;
+    }
     TTF_Font* font = nullptr;
     if (ensureTtf()) {
         const char* wanted = face == FontFace::Bold ? kBoldCandidates[0].name : kRegularCandidates[0].name;
@@ -110,7 +127,7 @@ TTF_Font* openFont(FontFace face, int pixelSize) {
         }
     }
     if (font) TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
-    s.open[key] = font;  // a missing font is remembered too, so it is looked up once
+    s.open[static_cast<int>(face)] = OpenFont{font, pixelSize};  // a missing font is remembered too
     return font;
 }
 

@@ -37,17 +37,35 @@ std::shared_ptr<NumberImage> newNumberImage(const std::shared_ptr<eng::Group>& p
 }
 
 void NumberImage::text(const eng::Json& value) {
-    if (auto old = digits_.lock()) old->removeSelf();
-    auto row = eng::Group::create();
-    float left = 0;
-    for (char c : number::textForm(value)) {
-        auto digit = eng::ImageObject::create(folder_ + "/" + std::string(1, c) + ".png", eng::Folder::Resource, left, 0);
-        row->insert(digit);
-        left += digit->width() + kDigitGap;
+    auto row = digits_.lock();
+    if (!row || row->parent().get() != this) {
+        if (row) row->removeSelf();
+        row = eng::Group::create();
+        insert(row);
+        digits_ = row;
     }
+    // The digit objects stay; only a digit that changed gets another picture.
+    const std::string text = number::textForm(value);
+    float left = 0;
+    size_t index = 0;
+    for (char c : text) {
+        std::string path = folder_ + "/" + std::string(1, c) + ".png";
+        auto digit = index < row->numChildren()
+                         ? std::dynamic_pointer_cast<eng::ImageObject>(row->children()[index])
+                         : nullptr;
+        if (!digit) {
+            digit = eng::ImageObject::create(path, eng::Folder::Resource);
+            row->insert(index, digit);
+        } else if (digit->path() != path) {
+            digit->setPicture(path);
+        }
+        digit->x = left;
+        digit->y = 0;
+        left += digit->width() + kDigitGap;
+        ++index;
+    }
+    while (row->numChildren() > index) row->children().back()->removeSelf();
     row->setReferencePoint(0.5f, 0.5f);
     row->x = 0;
     row->y = 0;
-    insert(row);
-    digits_ = row;
 }
