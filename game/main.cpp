@@ -15,6 +15,7 @@
 #include "Module/network/fnetwork.h"
 #include "Module/network/reply_check.h"
 #include "Module/object/app_object.h"
+#include "Plugin/services.h"
 #include "View/start_view.h"
 #include "config.h"
 #include "eng/http.h"
@@ -51,6 +52,7 @@ void destroyAppObjects() {
     AppObject<SoundTable>::destroy();
     AppObject<PlayerInfo>::destroy();
     AppObject<UserModel>::destroy();
+    services::destroyObjects();
     AppObject<FNetwork>::destroy();
 }
 
@@ -59,7 +61,8 @@ void destroyAppObjects() {
 void game::createAppObjects() {
     // The configuration's request client.
     AppObject<FNetwork>::create();
-    // The ads hub, notifications, analytics and sharing come here, before the account.
+    // The ads hub with its adapters, notifications, analytics and sharing, before the account.
+    services::createObjects();
     AppObject<UserModel>::create();
     AppObject<PlayerInfo>::create();
     AppObject<SoundTable>::create();
@@ -87,6 +90,10 @@ void game::main() {
     createAppObjects();
     registerScenes();
 
+    services::startAds();
+    services::startNotifications();
+    services::startAnalyticsAndShare();
+
     eng::scenes().removeAll();
     eng::scenes().gotoScene(start::kName);
 }
@@ -100,6 +107,7 @@ void game::resetForTesting() {
     eng::transitions().cancelAll();
     eng::nativeUi().resetForTesting();
     eng::input().reset();
+    services::resetPlatformForTesting();
     eng::stage()->removeAll();
 
     g::isDebug = false;

@@ -6,11 +6,11 @@ packages=(
   build-essential cmake pkg-config ninja-build
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libbox2d-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev
-  libcpp-httplib-dev libsqlite3-dev libpqxx-dev
+  libboost-dev libcpp-httplib-dev libsqlite3-dev libpqxx-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk xvfb xauth
-  libcairo2-dev libpango1.0-dev libpng-dev libjpeg-dev sox libsox-fmt-mp3 lame bc
-  postgresql wrk curl
+  libcairo2-dev libpango1.0-dev liblitehtml-dev libgumbo-dev libnotify-dev libpng-dev libjpeg-dev sox libsox-fmt-mp3 lame bc
+  postgresql nginx wrk curl
 )
 missing=()
 for p in "${packages[@]}"; do

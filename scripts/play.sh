@@ -8,6 +8,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/build.sh"
 game="$root/build/game/bloomreap"
+# A browser can hand bloomreap:// addresses back to the game (the rewarded video's return).
+bash "$root/scripts/register-url-scheme.sh" || echo "play: could not register the bloomreap:// handler" >&2
 
 # Any HTTP answer counts; "000" means nothing listens there.
 answers() {

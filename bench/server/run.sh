@@ -4,6 +4,7 @@
 #
 #   bash bench/server/run.sh [sqlite|postgresql|both] [DURATION] [CONNECTIONS]
 #   (defaults: sqlite 10s 32)
+#   BLOOMREAP_SERVER=PATH measures another build of the server (side by side with an older one).
 #
 # Prints one RESULT line per endpoint (requests/s, p50, p99) and the ledger check. A spend counts
 # only when durable: SQLite runs in the default pipelined mode (group commit, a syncer thread
@@ -15,7 +16,7 @@ here="$root/bench/server"
 backend=${1:-sqlite}
 duration=${2:-10s}
 conns=${3:-32}
-bin="$root/build/server/bloomreap-server"
+bin="${BLOOMREAP_SERVER:-$root/build/server/bloomreap-server}"
 probe="$root/build/bench/server/fsync_probe"
 if [ ! -x "$bin" ] || [ ! -x "$probe" ]; then
   cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -33,34 +34,17 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+source "$here/lib.sh"
 
 # Enough hearts for every spend of the run; everything else is the shipped default.
 cat >"$work/bench.json" <<JSON
 {"account": {"starting_hearts": 10000000}}
 JSON
 
-register_accounts() {  # base count file
-  local base=$1 n=$2 out=$3
-  local dir
-  dir=$(mktemp -d "$work/register.XXXXXX")
-  # One reply file per request: parallel writers to one pipe would interleave their replies.
-  seq "$n" | xargs -P 16 -I{} curl -s -o "$dir/{}.json" -F app_ver=1 -F platform=Android -F model=bench \
-    -F platform_ver=14 "${base}user/register.php"
-  for f in "$dir"/*.json; do cat "$f"; echo; done |
-    sed -nE 's/.*"token":"([0-9a-f]{64})".*"uid":([0-9]+).*/\2 \1/p' >"$out"
-  rm -rf "$dir"
-  [ "$(grep -cE '^[0-9]+ [0-9a-f]{64}$' "$out")" -eq "$n" ] || { echo "registration failed" >&2; exit 1; }
-}
-
 run_backend() {
   local name=$1 db=$2
   local data="$work/data-$name"
-  "$bin" --port 0 --data "$data" --db "$db" --config "$work/bench.json" >"$work/stdout-$name" 2>"$work/stderr-$name" &
-  server_pid=$!
-  for _ in $(seq 100); do [ -s "$work/stdout-$name" ] && break; sleep 0.05; done
-  local base
-  base=$(head -1 "$work/stdout-$name")
-  [ -n "$base" ] || { cat "$work/stderr-$name" >&2; exit 1; }
+  start_server "$name" "$db" "$work/bench.json"
   local path="/${base#http://*/}"
   echo "== $name: $db  base $base  ($conns connections, $duration per endpoint)"
   echo "LOAD $(uptime | sed 's/.*load average/load average/') on $(nproc) CPUs"
@@ -77,30 +61,11 @@ run_backend() {
     -s "$here/consume.lua" "$base" | grep RESULT)
   echo "$spend_out"
 
-  kill -TERM "$server_pid"
-  wait "$server_pid" || { echo "server did not exit cleanly" >&2; exit 1; }
+  stop_server "$server_pid"
   server_pid=""
   grep -h "sqlite writer" "$data/server.log" | sed 's/^[^ ]* /STORE /' || true
   echo "LOAD $(uptime | sed 's/.*load average/load average/')"
-  local ledger
-  ledger=$("$bin" admin check-ledger --data "$data" --db "$db")
-  local applied success
-  applied=$(echo "$ledger" | sed -nE 's/.*"spends_applied": ([0-9]+).*/\1/p')
-  success=$(echo "$spend_out" | sed -nE 's/.* success=([0-9]+).*/\1/p')
-  local ok
-  ok=$(echo "$ledger" | sed -nE 's/.*"ok": (true|false).*/\1/p')
-  echo "LEDGER $name ok=$ok spends_applied=$applied success_replies=$success" \
-    "hearts_held=$(echo "$ledger" | sed -nE 's/.*"hearts_held": ([0-9]+).*/\1/p')" \
-    "hearts_credited=$(echo "$ledger" | sed -nE 's/.*"hearts_credited": ([0-9]+).*/\1/p')"
-  # Replies still in flight when wrk stops are applied but not counted by wrk (at most one per
-  # connection): to the client they are lost replies, which the game's journal settles by restore.
-  local inflight=$((applied - success))
-  echo "LEDGER $name in_flight_at_stop=$inflight (allowed 0..$conns)"
-  if [ "$ok" != "true" ] || [ "$inflight" -lt 0 ] || [ "$inflight" -gt "$conns" ]; then
-    echo "$ledger" >&2
-    echo "LEDGER CHECK FAILED" >&2
-    exit 1
-  fi
+  check_ledger "$name" "$db" "$spend_out" "$conns"
 }
 
 case "$backend" in

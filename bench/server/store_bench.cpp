@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "config.h"
-#include "crypto.h"
+#include <crypto/crypto.h>
 #include "economy.h"
 #include "multipart.h"
 #include "store.h"
@@ -29,9 +29,9 @@ std::string clientBody(const std::vector<std::pair<std::string, std::string>>& f
 }
 
 void BM_ParseClientBody(benchmark::State& state) {
-    const std::string b = "MPFD-" + sha256Hex("x").substr(0, 40);
-    std::string body = clientBody({{"token", randomHex(32)}, {"uid", "123456"}, {"product_id", "-1"},
-                                   {"transaction_id", randomHex(32)}, {"deal_token", randomHex(16)}},
+    const std::string b = "MPFD-" + crypto::sha256Hex("x").substr(0, 40);
+    std::string body = clientBody({{"token", crypto::secureRandomHex(32)}, {"uid", "123456"}, {"product_id", "-1"},
+                                   {"transaction_id", crypto::secureRandomHex(32)}, {"deal_token", crypto::secureRandomHex(16)}},
                                   b);
     for (auto _ : state) {
         Form f;
@@ -54,7 +54,7 @@ struct Fixture {
     std::vector<Account> accounts;
 
     Fixture(int n, SqliteSync sync) {
-        dir = (std::filesystem::temp_directory_path() / ("bloomreap-bench-" + randomHex(6))).string();
+        dir = (std::filesystem::temp_directory_path() / ("bloomreap-bench-" + crypto::secureRandomHex(6))).string();
         cfg = loadConfig("");
         cfg.startingHearts = 100000000;
         StoreOptions so;
@@ -92,7 +92,7 @@ void tearDown(const benchmark::State& state) {
 void consumeLoop(benchmark::State& state) {
     auto& a = gFixture->accounts[state.thread_index()];
     for (auto _ : state) {
-        auto r = gFixture->economy->consume(a.uid, a.token, -1, randomHex(32), a.deal);
+        auto r = gFixture->economy->consume(a.uid, a.token, -1, crypto::secureRandomHex(32), a.deal);
         if (r["result"] != "success") {
             state.SkipWithError("spend refused");
             break;

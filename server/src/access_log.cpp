@@ -66,12 +66,15 @@ void AccessLog::append(std::string line) {
     if (buffer_.size() > (1 << 20)) cv_.notify_one();
 }
 
-void AccessLog::request(const std::string& method, const std::string& path, int status, double millis, int64_t uid) {
+void AccessLog::request(const std::string& method, const std::string& path, int status, double millis, int64_t uid,
+                        const std::string& client) {
     if (!file_) return;
     char tail[96];
     if (uid > 0) std::snprintf(tail, sizeof tail, " %d %.3fms uid=%lld", status, millis, static_cast<long long>(uid));
     else std::snprintf(tail, sizeof tail, " %d %.3fms uid=-", status, millis);
-    append(timestamp() + " " + sanitizeForLog(method, 16) + " " + sanitizeForLog(path) + tail);
+    std::string line = timestamp() + " " + sanitizeForLog(method, 16) + " " + sanitizeForLog(path) + tail;
+    if (!client.empty()) line += " from=" + sanitizeForLog(client, 64);
+    append(std::move(line));
 }
 
 void AccessLog::note(const std::string& text) { append(timestamp() + " " + sanitizeForLog(text, 500, true)); }

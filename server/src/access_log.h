@@ -1,6 +1,6 @@
 #pragma once
-// The request log: one line per request with method, path, status, time taken and uid, never a
-// token, a transaction id or a query string. Lines are buffered and written by a background thread.
+// The request log: one line per request with method, path, status, time taken, uid and the client's
+// address, never a token, a transaction id or a query string. Lines are buffered and written by a background thread.
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -18,7 +18,9 @@ public:
     AccessLog& operator=(const AccessLog&) = delete;
 
     bool enabled() const { return file_ != nullptr; }
-    void request(const std::string& method, const std::string& path, int status, double millis, int64_t uid);
+    // `client`: the client's address (the peer, or the one a trusted proxy names); "" leaves it out.
+    void request(const std::string& method, const std::string& path, int status, double millis, int64_t uid,
+                 const std::string& client = "");
     // A free-form line (start-up, errors); the text must not contain secrets.
     void note(const std::string& text);
     void flush();

@@ -1,5 +1,6 @@
 #pragma once
-// The HTTP side of bloomreap-server: every endpoint the game calls and every page, on cpp-httplib.
+// The routes of bloomreap-server: every endpoint the game calls and every page, served by the
+// event-driven HTTP layer (http_server.h).
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,7 +16,7 @@ inline constexpr std::string_view kPathPrefix = "/side/bloomreap/";
 struct AppOptions {
     std::string host = "127.0.0.1";
     int port = 0;     // 0: a free port
-    int threads = 0;  // worker threads; 0: from the configuration
+    int threads = 0;  // worker threads that run requests; 0: from the configuration
 };
 
 class App {

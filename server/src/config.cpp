@@ -4,6 +4,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <boost/asio/ip/address.hpp>
+
 namespace br {
 
 namespace {
@@ -13,7 +15,15 @@ const char* kDefaults = R"JSON({
   "server": {
     "public_base_url": "",
     "threads": 64,
+    "io_threads": 4,
+    "header_timeout_seconds": 5,
+    "body_timeout_seconds": 10,
     "keep_alive_timeout_seconds": 5,
+    "write_timeout_seconds": 10,
+    "max_connections": 10000,
+    "max_header_bytes": 8192,
+    "max_header_fields": 64,
+    "trusted_proxies": [],
     "max_body_bytes": 65536,
     "db_pool_size": 32,
     "sqlite_sync": "pipelined"
@@ -73,46 +83,46 @@ const char* kDefaults = R"JSON({
   "share": {
     "std": {
       "comment": [
-        "我在《Bloomreap》里收集花朵，陪她一点点长大。一起来玩吧！",
-        "每一朵花都会变成成长的力量。来《Bloomreap》读读她的故事吧！",
-        "今天也在《Bloomreap》里收集了好多花～"
+        "我在《月影花环》里收集花朵，陪她一点点长大。一起来玩吧！",
+        "每一朵花都会变成成长的力量。来《月影花环》读读她的故事吧！",
+        "今天也在《月影花环》里收集了好多花～"
       ],
       "random": true
     },
     "ss": {
       "comment": [
-        "我在《Bloomreap》里读到了一个新的小故事！",
-        "《Bloomreap》的小故事又解锁了一个，好想知道后面会怎样～",
-        "拼图又翻开了一张！《Bloomreap》的小故事真温暖。"
+        "我在《月影花环》里读到了一个新的小故事！",
+        "《月影花环》的小故事又解锁了一个，好想知道后面会怎样～",
+        "拼图又翻开了一张！《月影花环》的小故事真温暖。"
       ],
       "random": true
     },
     "charge": {
-      "comment": "分享了《Bloomreap》，花田变得更大了！"
+      "comment": "分享了《月影花环》，花田变得更大了！"
     },
     "recover": {
       "comment": [
-        "花又开满了！继续在《Bloomreap》里陪她长大吧。",
-        "分享之后花朵全部回来了～《Bloomreap》"
+        "花又开满了！继续在《月影花环》里陪她长大吧。",
+        "分享之后花朵全部回来了～《月影花环》"
       ],
       "random": true
     },
     "fever": {
-      "comment": "狂热时间开始了！现在成长翻倍！《Bloomreap》"
+      "comment": "狂热时间开始了！现在成长翻倍！《月影花环》"
     },
     "clear": {
       "comment": [
-        "我在《Bloomreap》里读完了第1章！",
-        "我在《Bloomreap》里读完了第2章！",
-        "我在《Bloomreap》里读完了第3章！",
-        "我在《Bloomreap》里读完了第4章！",
-        "我在《Bloomreap》里读完了第5章！",
-        "我在《Bloomreap》里读完了第6章！",
-        "我在《Bloomreap》里读完了第7章！",
-        "我在《Bloomreap》里读完了第8章！",
-        "我在《Bloomreap》里读完了第9章！",
-        "我在《Bloomreap》里读完了第10章！",
-        "我在《Bloomreap》里读完了全部11章！"
+        "我在《月影花环》里读完了第1章！",
+        "我在《月影花环》里读完了第2章！",
+        "我在《月影花环》里读完了第3章！",
+        "我在《月影花环》里读完了第4章！",
+        "我在《月影花环》里读完了第5章！",
+        "我在《月影花环》里读完了第6章！",
+        "我在《月影花环》里读完了第7章！",
+        "我在《月影花环》里读完了第8章！",
+        "我在《月影花环》里读完了第9章！",
+        "我在《月影花环》里读完了第10章！",
+        "我在《月影花环》里读完了全部11章！"
       ],
       "random": false
     }
@@ -135,7 +145,7 @@ const char* kDefaults = R"JSON({
     "tags": {}
   },
   "pages": {
-    "app_name": "Bloomreap",
+    "app_name": "月影花环",
     "store_url": "https://apps.apple.com/app/id0000000000",
     "video_seconds": 5,
     "more_apps": [
@@ -176,6 +186,13 @@ void validate(const nlohmann::json& doc) {
         if (!it->is_string()) throw std::runtime_error("config: notification.alert values must be texts");
     if (!doc["server"]["public_base_url"].is_string())
         throw std::runtime_error("config: server.public_base_url must be a text");
+    const auto& proxies = doc["server"]["trusted_proxies"];
+    bool proxiesOk = proxies.is_array();
+    for (const auto& p : proxiesOk ? proxies : nlohmann::json::array()) {
+        boost::system::error_code ec;
+        if (!p.is_string() || (boost::asio::ip::make_address(p.get<std::string>(), ec), ec)) proxiesOk = false;
+    }
+    if (!proxiesOk) throw std::runtime_error("config: server.trusted_proxies must be a list of IP addresses");
     const auto& sync = doc["server"]["sqlite_sync"];
     if (!sync.is_string() || (sync != "pipelined" && sync != "full"))
         throw std::runtime_error("config: server.sqlite_sync must be \"pipelined\" or \"full\"");
@@ -222,7 +239,16 @@ Config loadConfig(const std::string& path) {
     c.loginShareWindowDays = needInt(c.doc, "incentives", "login_share_window_days", 0, 366);
     c.rewardHearts = needInt(c.doc, "shop", "hearts", 0, 1'000'000);
     c.threads = static_cast<int>(needInt(c.doc, "server", "threads", 1, 4096));
+    c.ioThreads = static_cast<int>(needInt(c.doc, "server", "io_threads", 1, 256));
+    c.headerTimeoutSeconds = static_cast<int>(needInt(c.doc, "server", "header_timeout_seconds", 1, 3600));
+    c.bodyTimeoutSeconds = static_cast<int>(needInt(c.doc, "server", "body_timeout_seconds", 1, 3600));
     c.keepAliveTimeoutSeconds = static_cast<int>(needInt(c.doc, "server", "keep_alive_timeout_seconds", 1, 3600));
+    c.writeTimeoutSeconds = static_cast<int>(needInt(c.doc, "server", "write_timeout_seconds", 1, 3600));
+    c.maxConnections = static_cast<int>(needInt(c.doc, "server", "max_connections", 1, 1'000'000));
+    c.maxHeaderBytes = static_cast<size_t>(needInt(c.doc, "server", "max_header_bytes", 1024, 1 << 20));
+    c.maxHeaderFields = static_cast<size_t>(needInt(c.doc, "server", "max_header_fields", 8, 10000));
+    for (const auto& p : c.doc["server"]["trusted_proxies"])  // in the form peers are compared in
+        c.trustedProxies.push_back(boost::asio::ip::make_address(p.get<std::string>()).to_string());
     c.dbPoolSize = static_cast<int>(needInt(c.doc, "server", "db_pool_size", 1, 1000));
     c.maxBodyBytes = static_cast<size_t>(needInt(c.doc, "server", "max_body_bytes", 1024, 64 * 1024));
     c.publicBaseUrl = c.doc["server"]["public_base_url"].get<std::string>();

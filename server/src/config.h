@@ -3,6 +3,7 @@
 // Objects merge key by key; any other value (a list, a text, a number) replaces the default.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -20,7 +21,15 @@ struct Config {
     int64_t rewardHearts = 1;
     std::string publicBaseUrl;  // empty: the address the server prints at start-up
     int threads = 64;
+    int ioThreads = 4;
+    int headerTimeoutSeconds = 5;
+    int bodyTimeoutSeconds = 10;
     int keepAliveTimeoutSeconds = 5;
+    int writeTimeoutSeconds = 10;
+    int maxConnections = 10000;
+    size_t maxHeaderBytes = 8192;
+    size_t maxHeaderFields = 64;
+    std::vector<std::string> trustedProxies;  // addresses whose X-Forwarded-For is believed
     int dbPoolSize = 32;
     size_t maxBodyBytes = 64 * 1024;
     bool sqliteSyncFull = false;  // server.sqlite_sync: "full" or "pipelined" (see sqlite_store.h)

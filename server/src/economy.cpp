@@ -3,7 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "crypto.h"
+#include <crypto/crypto.h>
+
 #include "dates.h"
 #include "fields.h"
 
@@ -24,7 +25,7 @@ std::string newDealToken() {
                   std::chrono::system_clock::now().time_since_epoch()).count();
     char prefix[16];
     std::snprintf(prefix, sizeof prefix, "%012llx", static_cast<unsigned long long>(ms) & 0xffffffffffffULL);
-    return std::string(prefix) + randomHex(kDealTokenBytes - 6).substr(0, 20);
+    return std::string(prefix) + crypto::secureRandomHex(kDealTokenBytes - 6).substr(0, 20);
 }
 
 int64_t now() { return static_cast<int64_t>(std::time(nullptr)); }
@@ -44,12 +45,12 @@ json Economy::refused(const char* result, const std::string& reason, int64_t ite
 bool Economy::authenticate(Tx& tx, int64_t uid, const std::string& token, Account& out) {
     Rows r = tx.query("SELECT token_hash, item, consume_count, deal_token, is_tested FROM accounts WHERE uid = ?",
                       {uid});
-    const std::string presented = sha256Hex(token);
+    const std::string presented = crypto::sha256Hex(token);
     if (r.empty()) {
-        constantTimeEqual(presented, kDummyHash);
+        crypto::constantTimeEquals(presented, kDummyHash);
         return false;
     }
-    if (!constantTimeEqual(presented, r.s(0, 0))) return false;
+    if (!crypto::constantTimeEquals(presented, r.s(0, 0))) return false;
     out.uid = uid;
     out.item = r.i(0, 1);
     out.consumeCount = r.i(0, 2);
@@ -81,8 +82,8 @@ json Economy::profile(int64_t uid, const std::string& token, int64_t item, bool 
 }
 
 json Economy::registerAccount(const DeviceInfo& d) {
-    const std::string token = randomHex(kAccountTokenBytes);
-    const std::string hash = sha256Hex(token);
+    const std::string token = crypto::secureRandomHex(kAccountTokenBytes);
+    const std::string hash = crypto::sha256Hex(token);
     int64_t uid = 0;
     const std::string deal = newDealToken();  // made outside the write job: the writer thread is the bottleneck
     store_.write([&](Tx& tx) {
@@ -322,7 +323,7 @@ json Economy::notificationInit(const std::optional<std::string>& id, std::option
     }
     if (deviceId.empty()) {
         // A first registration, or an id this server does not know: hand out a new one.
-        deviceId = randomHex(kDeviceIdBytes);
+        deviceId = crypto::secureRandomHex(kDeviceIdBytes);
         store_.write([&](Tx& tx) {
             if (userId)
                 tx.exec("INSERT INTO devices (id, user_id, platform, language, app_ver, created_at) "

@@ -88,14 +88,6 @@ bool isAlnum(std::string_view s, size_t maxLen) {
     return true;
 }
 
-bool isDeviceText(std::string_view s, size_t maxLen) {
-    if (s.empty() || s.size() > maxLen) return false;
-    static const std::string_view extra = " ._-()+,:/";
-    for (char c : s)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && extra.find(c) == std::string_view::npos) return false;
-    return true;
-}
-
 std::string toLower(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -169,13 +161,4 @@ std::optional<std::string> optionalIdentifier(const Form& f, const char* name, s
     return *v;
 }
 
-} // namespace br
-
-namespace br {
-std::optional<std::string> optionalDeviceText(const Form& f, const char* name, size_t maxLen) {
-    const std::string* v = f.get(name);
-    if (!v) return std::nullopt;
-    if (!isDeviceText(*v, maxLen)) refuseInvalid(name);
-    return *v;
-}
 } // namespace br

@@ -29,9 +29,6 @@ bool isSafeText(std::string_view s, size_t maxBytes);
 bool isIdentifier(std::string_view s, size_t maxLen);
 // Letters and digits only, 1..maxLen.
 bool isAlnum(std::string_view s, size_t maxLen);
-// Device and version texts ("iPhone OS", "SM-G991B", "13.1.2 (17A)"): ASCII letters, digits, space
-// and ._-()+,:/ only, 1..maxLen.
-bool isDeviceText(std::string_view s, size_t maxLen);
 std::string toLower(std::string_view s);
 
 // Accessors that throw FieldRefusal on a missing or malformed field.
@@ -44,10 +41,10 @@ std::string requireTransactionId(const Form& f);
 std::string requireDealToken(const Form& f);
 int64_t requireInteger(const Form& f, const char* name, int64_t min, int64_t max);
 std::optional<int64_t> optionalInteger(const Form& f, const char* name, int64_t min, int64_t max);
-// An optional free text field (UTF-8, no control characters, at most maxBytes).
+// An optional free text field (UTF-8, no control characters, at most maxBytes): device and version
+// texts too ("Galaxy S8+ #1", "5.4.0~bpo", "华为 Mate 40 Pro"), which are stored through bound parameters.
 std::optional<std::string> optionalText(const Form& f, const char* name, size_t maxBytes);
 std::optional<std::string> optionalIdentifier(const Form& f, const char* name, size_t maxLen);
-std::optional<std::string> optionalDeviceText(const Form& f, const char* name, size_t maxLen);
 
 nlohmann::json refusal(std::string_view reason);
 [[noreturn]] void refuseMissing(const char* name);

@@ -2,7 +2,8 @@
 
 #include <cctype>
 
-#include "crypto.h"
+#include <crypto/crypto.h>
+
 #include "fields.h"
 
 namespace br {
@@ -45,7 +46,7 @@ std::string resolveUrl(const std::string& base, const std::string& url) {
 }
 
 std::string rewardReturnAddress(const std::string& session, const std::string& solt) {
-    return "bloomreap://reward?solt=" + solt + "&hash=" + sha256Hex(session + solt) + "&session=" + session;
+    return "bloomreap://reward?solt=" + solt + "&hash=" + crypto::sha256Hex(session + solt) + "&session=" + session;
 }
 
 namespace {
@@ -64,7 +65,7 @@ std::string offerName(const nlohmann::json& offer, const std::string& fallback) 
 
 std::string Pages::appName() const {
     const auto& p = cfg_.doc["pages"];
-    return p.contains("app_name") && p["app_name"].is_string() ? p["app_name"].get<std::string>() : "Bloomreap";
+    return p.contains("app_name") && p["app_name"].is_string() ? p["app_name"].get<std::string>() : "月影花环";
 }
 
 std::string Pages::head(const std::string& title, const std::string& extraHead) const {
@@ -192,14 +193,14 @@ Page Pages::video(const std::string* session, const std::string* format) const {
         p.body = head("video") + "<body><main><p>缺少 session。</p></main></body></html>\n";
         return p;
     }
-    const std::string solt = randomText(16, "abcdefghijklmnopqrstuvwxyz0123456789");
+    const std::string solt = crypto::secureRandomText(16, "abcdefghijklmnopqrstuvwxyz0123456789");
     const std::string back = rewardReturnAddress(*session, solt);
     p.headers["Cache-Control"] = "no-store";
     if (format && *format == "json") {
         p.contentType = "application/json";
         p.body = nlohmann::json{{"session", *session},
                                 {"solt", solt},
-                                {"hash", sha256Hex(*session + solt)},
+                                {"hash", crypto::sha256Hex(*session + solt)},
                                 {"return_url", back}}
                      .dump();
         return p;
@@ -232,7 +233,7 @@ Page Pages::videoEnd(const std::string* session) const {
         p.body = head("video") + "<body><main><p>缺少 session。</p></main></body></html>\n";
         return p;
     }
-    const std::string back = rewardReturnAddress(*session, randomText(16, "abcdefghijklmnopqrstuvwxyz0123456789"));
+    const std::string back = rewardReturnAddress(*session, crypto::secureRandomText(16, "abcdefghijklmnopqrstuvwxyz0123456789"));
     p.status = 302;
     p.headers["Location"] = back;
     p.headers["Cache-Control"] = "no-store";
@@ -241,25 +242,55 @@ Page Pages::videoEnd(const std::string* session) const {
     return p;
 }
 
+namespace {
+// The look of the advert pages: plain CSS 2 (block boxes, tables, absolute positions), so every web
+// view the game may run on lays them out the same; the app icons are drawn with CSS, not pictures.
+const char* kAdStyle = R"(<style>
+html,body{margin:0;padding:0;height:100%}
+body{font-family:"Noto Sans CJK SC","PingFang SC",sans-serif}
+a{text-decoration:none}
+.mark{position:absolute;left:4px;top:4px;padding:0 5px;border-radius:3px;background:#00000060;color:#fff;font-size:11px;line-height:16px}
+.icon{display:inline-block;width:64px;height:64px;line-height:64px;border-radius:16px;text-align:center;
+color:#fff;font-size:34px;font-weight:bold;background:#e0607e;border:3px solid #fff}
+.icon.blue{background:#608ce0}
+</style>)";
+
+// An app icon: a rounded square with the app's first character.
+std::string appIcon(const std::string& name, bool blue) {
+    std::string first = name.empty() ? std::string("?") : name.substr(0, (static_cast<unsigned char>(name[0]) >= 0xE0) ? 3 : 1);
+    return std::string("<span class=\"icon") + (blue ? " blue" : "") + "\">" + htmlEscape(first) + "</span>";
+}
+} // namespace
+
 Page Pages::demoAd(const std::string& slot) const {
     const auto& reward = cfg_.doc["shop"]["reward"];
     std::string name = offerName(reward, "花园物语");
     std::string target = url("offer.php?id=garden_story&from=" + slot);
     bool icon = slot.find("icon") != std::string::npos || slot == "marlo_ads_right";
-    std::string style =
-        icon ? "<style>body{background:transparent}a.ad{display:flex;flex-direction:column;align-items:center;"
-               "justify-content:center;height:100vh;text-decoration:none;color:#5a3a2e;font-size:13px}"
-               "a.ad span{font-size:44px}</style>"
-             : "<style>body{background:#e0607e}a.ad{display:flex;align-items:center;justify-content:center;height:100vh;"
-               "color:#fff;text-decoration:none;font-weight:bold;font-size:18px}a.info{position:fixed;right:4px;top:2px;"
-               "color:#fff;font-size:11px}</style>";
-    std::string content =
-        icon ? "<a class=\"ad\" id=\"ad\" href=\"" + htmlEscape(target) + "\"><span>🌷</span>" + htmlEscape(name) + "</a>"
-             : "<a class=\"ad\" id=\"ad\" href=\"" + htmlEscape(target) + "\">🌷 " + htmlEscape(name) +
-                   " · 免费下载</a><a class=\"info\" id=\"info\" href=\"" + htmlEscape(url("ads/demo/" + slot + ".html#info")) +
-                   "\">ⓘ</a>";
+    std::string style, content;
+    if (icon) {
+        // Icon slots: the app's icon over its name, on what lies below the view.
+        style = "<style>body{background:transparent;text-align:center}a.ad{display:block;height:100%;padding-top:10px;"
+                "color:#5a3a2e;font-size:15px;font-weight:bold}a.ad b{display:block;margin-top:4px}</style>";
+        content = "<a class=\"ad\" id=\"ad\" href=\"" + htmlEscape(target) + "\">" + appIcon(name, false) + "<b>" +
+                  htmlEscape(name) + "</b></a>";
+    } else {
+        // Banners: the icon, the name and a call to action across the whole strip.
+        style = "<style>body{background:#e0607e}a.ad{display:block;height:100%;color:#fff}"
+                "a.ad table{width:100%;height:100%;border-collapse:collapse}a.ad td{vertical-align:middle;padding:0 10px}"
+                "a.ad .name{font-size:26px;font-weight:bold}a.ad .line{font-size:15px;color:#ffe6ec}"
+                "a.ad .cta{display:inline-block;padding:8px 18px;border-radius:20px;background:#fff;color:#e0607e;"
+                "font-weight:bold;font-size:18px}a.info{position:absolute;right:6px;top:2px;color:#fff;font-size:13px}"
+                "</style>";
+        content = "<a class=\"ad\" id=\"ad\" href=\"" + htmlEscape(target) + "\"><table><tr><td width=\"72\">" +
+                  appIcon(name, false) + "</td><td><div class=\"name\">" + htmlEscape(name) +
+                  "</div><div class=\"line\">在小小的花园里种出四季的花。</div></td>"
+                  "<td width=\"130\" align=\"right\"><span class=\"cta\">免费下载</span></td></tr></table></a>"
+                  "<a class=\"info\" id=\"info\" href=\"" + htmlEscape(url("ads/demo/" + slot + ".html#info")) + "\">i</a>";
+    }
     Page p;
-    p.body = head("ad " + slot, style) + "<body data-slot=\"" + htmlEscape(slot) + "\">" + content + "</body></html>\n";
+    p.body = head("ad " + slot, std::string(kAdStyle) + style) + "<body data-slot=\"" + htmlEscape(slot) + "\">" +
+             "<span class=\"mark\">广告</span>" + content + "</body></html>\n";
     return p;
 }
 
@@ -275,39 +306,54 @@ Page Pages::house(const std::string& kind) const {
         return id.empty() ? std::string("garden_story") : id;
     };
     std::string self = url("ads/house/" + kind + ".html");
+    // One row per app: its icon, its name and line, and the page's button for it.
+    auto appRow = [&](const nlohmann::json& a, size_t index, const std::string& link, const char* button) {
+        std::string name = a.value("name", std::string());
+        return "<tr><td class=\"pic\">" + appIcon(name, index % 2 == 1) + "</td><td><div class=\"name\">" +
+               htmlEscape(name) + "</div><div class=\"line\">" + htmlEscape(a.value("description", std::string())) +
+               "</div></td><td class=\"go\"><a class=\"button\" href=\"" + htmlEscape(link) + "\">" + button +
+               "</a></td></tr>";
+    };
     std::string body;
     if (kind == "wall") {
         // Links containing "store" open outside the game; "close" slides the wall away.
-        body = "<h1>更多游戏</h1><ul>";
-        for (const auto& a : apps) {
-            if (!a.is_object()) continue;
-            body += "<li><b>" + htmlEscape(a.value("name", std::string())) + "</b><br><small>" +
-                    htmlEscape(a.value("description", std::string())) + "</small><br><a class=\"button\" href=\"" +
-                    htmlEscape(url("offer.php?id=" + appId(a) + "&from=store")) + "\">去商店看看</a></li>";
-        }
-        body += "</ul><p><a class=\"button\" id=\"close\" href=\"" + htmlEscape(self + "#close") + "\">关闭</a></p>";
+        body = "<h1>更多游戏</h1><p class=\"lead\">编辑推荐 · 每一款都免费</p><table class=\"apps\">";
+        size_t i = 0;
+        for (const auto& a : apps)
+            if (a.is_object()) body += appRow(a, i++, url("offer.php?id=" + appId(a) + "&from=store"), "去商店");
+        body += "</table><p><a class=\"button close\" id=\"close\" href=\"" + htmlEscape(self + "#close") + "\">关闭</a></p>";
     } else if (kind == "affiliate") {
         // Links containing "product" open outside the game and close the panel; "close" closes it.
-        std::string first = "garden_story";
-        if (!apps.empty() && apps[0].is_object()) first = appId(apps[0]);
-        body = "<h1>推荐游戏</h1><ul>";
-        for (const auto& a : apps) {
-            if (!a.is_object()) continue;
-            body += "<li><b>" + htmlEscape(a.value("name", std::string())) + "</b><br><a class=\"button\" href=\"" +
-                    htmlEscape(url("offer.php?id=" + appId(a) + "&product=" + appId(a))) + "\">免费下载</a></li>";
-        }
-        body += "</ul><p><a id=\"close\" href=\"" + htmlEscape(self + "#close") + "\">关闭</a></p>";
+        body = "<h1>推荐游戏</h1><p class=\"lead\">下载并打开，就能获得回复之心！</p><table class=\"apps\">";
+        size_t i = 0;
+        for (const auto& a : apps)
+            if (a.is_object())
+                body += appRow(a, i++, url("offer.php?id=" + appId(a) + "&product=" + appId(a)), "免费下载");
+        body += "</table><p><a class=\"close\" id=\"close\" href=\"" + htmlEscape(self + "#close") + "\">关闭</a></p>";
     } else {
         // Interstitial: a link without "html#" opens outside and closes; "html#" stays in the page,
         // and "html#close" closes.
         std::string name = offerName(cfg_.doc["shop"]["reward"], "花园物语");
-        body = "<h1>" + htmlEscape(name) + "</h1><p id=\"details\">在小小的花园里种出四季的花。</p>"
+        body = "<div class=\"hero\">" + appIcon(name, false) + "</div><h1>" + htmlEscape(name) +
+               "</h1><p id=\"details\">在小小的花园里种出四季的花。</p>"
                "<p><a class=\"button\" id=\"ad\" href=\"" + htmlEscape(url("offer.php?id=garden_story&from=interstitial")) +
-               "\">免费下载</a></p><p><a id=\"more\" href=\"" + htmlEscape(self + "#details") +
+               "\">免费下载</a></p><p class=\"small\"><a id=\"more\" href=\"" + htmlEscape(self + "#details") +
                "\">详细</a> · <a id=\"close\" href=\"" + htmlEscape(self + "#close") + "\">关闭</a></p>";
     }
+    const char* houseStyle = R"(<style>
+body{font-size:20px}h1{font-size:40px}.lead{color:#a08070;margin-top:0}
+table.apps{width:100%;border-collapse:separate;border-spacing:0 14px;text-align:left}
+table.apps td{background:#fff;padding:14px 10px;vertical-align:middle}
+td.pic{width:76px;border-radius:14px 0 0 14px}td.go{width:130px;border-radius:0 14px 14px 0}
+td.go a.button{display:block;padding:10px 0;text-align:center}
+.name{font-size:24px;font-weight:bold}.line{font-size:16px;color:#a08070}
+a.button{font-size:20px;padding:10px 20px;margin:0;white-space:nowrap}a.close{color:#a08070}a.button.close{background:#a08070;color:#fff}
+.hero{margin-top:20px}.hero .icon{width:120px;height:120px;line-height:120px;font-size:64px;border-radius:28px}
+.small{font-size:18px}.small a{color:#a08070}
+</style>)";
     Page p;
-    p.body = head("house " + kind) + "<body data-kind=\"" + htmlEscape(kind) + "\"><main>" + body + "</main></body></html>\n";
+    p.body = head("house " + kind, std::string(kAdStyle) + houseStyle) + "<body data-kind=\"" + htmlEscape(kind) +
+             "\"><main>" + body + "</main></body></html>\n";
     return p;
 }
 

@@ -158,14 +158,16 @@ inline std::vector<eng::Json> visibleImages(const eng::Json& dump, const std::st
 class ServerProcess {
 public:
     explicit ServerProcess(const fs::path& data) : data_(data) {}
-    bool start(std::string* why) {
+    // extraArgs go after the port and data folder ("--config", FILE ...).
+    bool start(std::string* why, const std::vector<std::string>& extraArgs = {}) {
         if (!fs::exists(serverBinary())) {
             *why = "bloomreap-server is not built yet (" + serverBinary().string() + ")";
             return false;
         }
         fs::create_directories(data_);
-        child_.emplace(std::vector<std::string>{serverBinary().string(), "--port", "0", "--data", data_.string()},
-                       data_ / "server.out", data_ / "server.err");
+        std::vector<std::string> args{serverBinary().string(), "--port", "0", "--data", data_.string()};
+        args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+        child_.emplace(args, data_ / "server.out", data_ / "server.err");
         for (int i = 0; i < 500; ++i) {
             std::string out = readAll(data_ / "server.out");
             if (auto end = out.find('\n'); end != std::string::npos) {

@@ -67,13 +67,13 @@ TEST_F(NativeAlertTest, TrailingBlanksAndMoreThanThreeButtons) {
 
 TEST_F(NativeAlertTest, SocialPopupIsAnsweredThroughTheDriver) {
     std::vector<std::string> results;
-    eng::nativeUi().showSocialPopup(eng::SocialOptions{"twitter", "hello", {"share.jpg"}, {"http://x/"}},
+    eng::nativeUi().showSocialPopup(eng::SocialOptions{"twitter", "hello", {"share.jpg"}, {"http://x/"}, ""},
                                     [&](const eng::SocialEvent& e) { results.push_back(e.service + ":" + e.action); });
     ASSERT_EQ(eng::driver().socialPopups().size(), 1u);
     EXPECT_EQ(eng::driver().socialPopups()[0].options.message, "hello");
     EXPECT_TRUE(eng::driver().answerSocialPopup("sent"));
     EXPECT_FALSE(eng::driver().answerSocialPopup("sent"));
-    eng::nativeUi().showSocialPopup(eng::SocialOptions{"twitter", "again", {}, {}},
+    eng::nativeUi().showSocialPopup(eng::SocialOptions{"twitter", "again", {}, {}, ""},
                                     [&](const eng::SocialEvent& e) { results.push_back(e.action); });
     auto cancel = eng::driver().findByName("button:Cancel");
     ASSERT_EQ(cancel.size(), 1u);

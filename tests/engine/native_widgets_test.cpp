@@ -73,7 +73,8 @@ TEST_F(NativeWidgetsTest, WebViewLoadsAResourcePageAndReportsEveryRequest) {
     });
     web->request("pages/wall.html");
     EXPECT_EQ(web->title(), "The wall");
-    EXPECT_EQ(web->links(), (std::vector<std::string>{"http://x/store/1", "close.html"}));
+    // Links come resolved against the page's address, as a tap follows them.
+    EXPECT_EQ(web->links(), (std::vector<std::string>{"http://x/store/1", "pages/close.html"}));
     web->request("pages/missing.html");
     web->followLink("http://x/store/1");  // the listener closes the view: nothing loads
     EXPECT_EQ(seen, (std::vector<std::string>{"request:pages/wall.html", "loaded:pages/wall.html",

@@ -1,11 +1,27 @@
 #pragma once
-// Shared fixture pieces: a fresh set of app folders per test, removed afterwards.
+// Shared fixture pieces: a fresh set of app folders per test, removed afterwards, and the screenshot
+// of the stage that UI tests write.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
+#include "eng/display_object.h"
+#include "eng/native_ui.h"
+#include "eng/renderer.h"
 #include "eng/storage.h"
+
+// Draws the stage (headless frames draw only the first frame) and writes
+// build/screenshots/<name>.png.
+inline std::filesystem::path writeStageScreenshot(const std::string& name) {
+    std::filesystem::path dir = std::filesystem::path(BLOOMREAP_BINARY_DIR) / "screenshots";
+    std::filesystem::create_directories(dir);
+    std::filesystem::path file = dir / (name + ".png");
+    eng::nativeUi().ensureTopLayer();
+    eng::renderer().render(*eng::stage());
+    EXPECT_TRUE(eng::renderer().saveScreenshot(file));
+    return file;
+}
 
 class TempFolders {
 public:

@@ -39,17 +39,7 @@ protected:
         eng::renderer().close();
         eng::device().setPlatformName("Linux");
     }
-    // Draws the stage and writes build/screenshots/<name>.png.
-    std::filesystem::path screenshot(const std::string& name) {
-        std::filesystem::path dir = std::filesystem::path(BLOOMREAP_BINARY_DIR) / "screenshots";
-        std::filesystem::create_directories(dir);
-        std::filesystem::path file = dir / (name + ".png");
-        // Headless frames draw only the first frame, so the stage is drawn here before it is saved.
-        eng::nativeUi().ensureTopLayer();
-        eng::renderer().render(*eng::stage());
-        EXPECT_TRUE(eng::renderer().saveScreenshot(file));
-        return file;
-    }
+    std::filesystem::path screenshot(const std::string& name) { return writeStageScreenshot(name); }
     void advance(int64_t ms) { eng::driver().advance(ms); }
 
     TempFolders folders;

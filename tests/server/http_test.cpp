@@ -706,7 +706,8 @@ TEST_P(Api, BadRequestsAreRefusedAndChangeNothing) {
                      {"type", sql}, {"app_ver", sql}, {"platform", sql}, {"model", sql}, {"platform_ver", sql},
                      {"__device_id", sql}, {"device_id", sql}, {"id", sql}, {"user_id", sql}, {"language", sql},
                      {"height", sql}, {"ver", sql}, {"login_num", sql}};
-    for (const char* e : {"user/register.php", "user/init.php", "item/get_item.php", "item/consume_unmanaged.php",
+    // (user/register.php takes any text as a device name: see DeviceTextsOfAnyPhoneAreAccepted.)
+    for (const char* e : {"user/init.php", "item/get_item.php", "item/consume_unmanaged.php",
                           "incentive/share.php", "incentive/reward.php", "incentive/review.php", "store/list.php",
                           "deal/restore.php", "ads/init.php", "notification/init.php"}) {
         json r = call(e, allSql);
@@ -728,6 +729,32 @@ TEST_P(Api, BadRequestsAreRefusedAndChangeNothing) {
     EXPECT_EQ(g["consume_count"], 0);
     // And the server still works.
     EXPECT_EQ(consume(a, txid(), deal)["result"], "success");
+}
+
+TEST_P(Api, DeviceTextsOfAnyPhoneAreAccepted) {
+    // Phones name themselves freely: every valid UTF-8 text without control characters is a device
+    // text, stored as it came (through bound parameters, like every field).
+    const std::vector<std::string> names = {"Galaxy S8+ #1", "5.4.0~bpo", "iPhone OS#", "华为 Mate 40 Pro",
+                                            "1'; DROP TABLE accounts; --"};
+    for (const auto& name : names) {
+        json reg = call("user/register.php", {{"app_ver", "1"}, {"platform", name}, {"model", name},
+                                              {"platform_ver", name}, {"__device_id", name}});
+        ASSERT_EQ(reg["result"], true) << name << ": " << reg;
+        Account a{reg["profile"]["uid"], reg["profile"]["token"]};
+        EXPECT_EQ(call("user/init.php", with(a.auth(), {{"model", name}, {"device_id", name}}))["result"], true) << name;
+        std::string out;
+        std::vector<std::string> args = {"show", std::to_string(a.uid), "--log", "off"};
+        for (auto& x : dbArgs()) args.push_back(x);
+        ASSERT_EQ(admin(args, out), 0) << out;
+        EXPECT_NE(out.find(json(name).dump()), std::string::npos) << out;
+    }
+    // Malformed texts are still refused: NUL, control characters, broken UTF-8, over the cap.
+    for (const std::string& bad : {std::string("Pixel\0 7", 8), std::string("Pixel\x01"), std::string("\xc3\x28"),
+                                   std::string("\xed\xa0\x80"), std::string(129, 'm')}) {
+        json r = call("user/register.php", {{"app_ver", "1"}, {"model", bad}});
+        EXPECT_EQ(r["result"], false) << r;
+        EXPECT_EQ(r["reason"], "invalid field: model");
+    }
 }
 
 TEST_P(Api, TheClientsBodyAndTheStandardBodyAreBothRead) {

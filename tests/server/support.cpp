@@ -23,14 +23,14 @@
 #include <httplib.h>
 #include <pqxx/pqxx>
 
-#include "crypto.h"
+#include <crypto/crypto.h>
 
 namespace brtest {
 
 namespace fs = std::filesystem;
 
-std::string sha256Hex(const std::string& s) { return br::sha256Hex(s); }
-std::string randomHex(size_t bytes) { return br::randomHex(bytes); }
+std::string sha256Hex(const std::string& s) { return crypto::sha256Hex(s); }
+std::string randomHex(size_t bytes) { return crypto::secureRandomHex(bytes); }
 
 std::string makeTempDir(const std::string& prefix) {
     std::string tmpl = (fs::temp_directory_path() / (prefix + "XXXXXX")).string();
@@ -58,7 +58,7 @@ std::string normalise(const std::string& s) {
 }
 } // namespace
 
-std::string clientBoundary() { return "MPFD-" + br::sha256Hex("MultipartFormData" + randomHex(8)).substr(0, 40); }
+std::string clientBoundary() { return "MPFD-" + crypto::sha256Hex("MultipartFormData" + randomHex(8)).substr(0, 40); }
 
 std::string clientBody(const Fields& fields, const std::string& boundary) {
     std::string body = normalise("\r\n\r\n");

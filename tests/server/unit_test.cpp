@@ -2,10 +2,12 @@
 // the dates, the configuration and the pages' addresses; and the SQLite store's group commit.
 #include <gtest/gtest.h>
 
+#include <crypto/crypto.h>
+
 #include "config.h"
-#include "crypto.h"
 #include "dates.h"
 #include "fields.h"
+#include "http_server.h"
 #include "multipart.h"
 #include "pages.h"
 #include "store.h"
@@ -14,6 +16,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -185,11 +188,6 @@ TEST(Fields, Texts) {
     EXPECT_FALSE(isSafeText("\xe8\x8a", 100));          // truncated
     EXPECT_FALSE(isSafeText("\xc2\x85", 100));          // C1 control
     EXPECT_FALSE(isSafeText(std::string(101, 'a'), 100));
-    EXPECT_TRUE(isDeviceText("iPhone OS", 64));
-    EXPECT_TRUE(isDeviceText("SM-G991B", 64));
-    EXPECT_TRUE(isDeviceText("13.1.2 (17A)", 64));
-    EXPECT_FALSE(isDeviceText("'; DROP TABLE accounts; --", 64));
-    EXPECT_FALSE(isDeviceText("", 64));
     EXPECT_TRUE(isIdentifier("login_share20261222", 40));
     EXPECT_FALSE(isIdentifier("avatar 1", 40));
     EXPECT_TRUE(isAlnum("ab12cd3", 64));
@@ -260,6 +258,55 @@ TEST(Config, FileOverridesDefaultsKeyByKey) {
     EXPECT_EQ(base["ads"]["ads_switch"], "banner");  // untouched
 }
 
+TEST(Config, ConnectionLimitsHaveDefaultsAndAreChecked) {
+    Config c = loadConfig("");
+    EXPECT_EQ(c.headerTimeoutSeconds, 5);
+    EXPECT_EQ(c.bodyTimeoutSeconds, 10);
+    EXPECT_EQ(c.keepAliveTimeoutSeconds, 5);
+    EXPECT_EQ(c.writeTimeoutSeconds, 10);
+    EXPECT_EQ(c.maxConnections, 10000);
+    EXPECT_EQ(c.maxHeaderBytes, 8192u);
+    EXPECT_EQ(c.maxHeaderFields, 64u);
+    EXPECT_TRUE(c.trustedProxies.empty());
+    auto dir = std::filesystem::temp_directory_path() / ("br-config-test-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    for (const char* bad : {R"({"server": {"trusted_proxies": ["nginx.local"]}})", R"({"server": {"trusted_proxies": "10.0.0.1"}})",
+                            R"({"server": {"header_timeout_seconds": 0}})", R"({"server": {"max_connections": "many"}})"}) {
+        std::ofstream((dir / "c.json").string()) << bad;
+        EXPECT_THROW(loadConfig((dir / "c.json").string()), std::runtime_error) << bad;
+    }
+    std::ofstream((dir / "c.json").string()) << R"({"server": {"trusted_proxies": ["10.0.0.1", "::1"]}})";
+    EXPECT_EQ(loadConfig((dir / "c.json").string()).trustedProxies, (std::vector<std::string>{"10.0.0.1", "::1"}));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Http, TargetsAndClientAddresses) {
+    std::string path;
+    std::map<std::string, std::string> query;
+    splitTarget("/side/bloomreap/line.php?line_message=a%20b+c&x&line_message=second#frag", path, query);
+    EXPECT_EQ(path, "/side/bloomreap/line.php");
+    EXPECT_EQ(query["line_message"], "a b c");  // the first of repeated names
+    EXPECT_EQ(query.count("x"), 1u);
+    EXPECT_EQ(percentDecode("a%2Fb%zz%4", false), "a/b%zz%4");  // malformed escapes stay
+    EXPECT_EQ(percentDecode("a+b", false), "a+b");
+
+    const std::vector<std::string> proxies = {"10.0.0.1", "10.0.0.2"};
+    struct Case {
+        const char* peer;
+        const char* forwarded;
+        const char* client;
+    } cases[] = {
+        {"198.51.100.1", "203.0.113.7", "198.51.100.1"},              // not a proxy: its header is ignored
+        {"10.0.0.1", "203.0.113.7", "203.0.113.7"},                   // one trusted hop
+        {"10.0.0.1", "6.6.6.6, 203.0.113.7, 10.0.0.2", "203.0.113.7"},  // the right-most untrusted address
+        {"10.0.0.1", "", "10.0.0.1"},
+        {"10.0.0.1", "junk, 203.0.113.7", "203.0.113.7"},
+        {"10.0.0.1", "203.0.113.7, junk", "10.0.0.1"},                // a broken hop: believe nothing past it
+        {"10.0.0.1", " 2001:db8::1 ", "2001:db8::1"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(clientAddress(c.peer, c.forwarded, proxies), c.client) << c.forwarded;
+}
+
 TEST(Pages, AddressesAndReturnHash) {
     EXPECT_EQ(resolveUrl("http://h/side/bloomreap/", "ads/demo/footer.html"), "http://h/side/bloomreap/ads/demo/footer.html");
     EXPECT_EQ(resolveUrl("http://h/side/bloomreap/", "/sc.php"), "http://h/side/bloomreap/sc.php");
@@ -267,17 +314,17 @@ TEST(Pages, AddressesAndReturnHash) {
     EXPECT_EQ(urlEncode("a b&c=花"), "a%20b%26c%3D%E8%8A%B1");
     EXPECT_EQ(htmlEscape("<a href=\"x\">&'"), "&lt;a href=&quot;x&quot;&gt;&amp;&#39;");
     std::string back = rewardReturnAddress("abc1234", "s0lt");
-    EXPECT_EQ(back, "bloomreap://reward?solt=s0lt&hash=" + sha256Hex("abc1234s0lt") + "&session=abc1234");
+    EXPECT_EQ(back, "bloomreap://reward?solt=s0lt&hash=" + crypto::sha256Hex("abc1234s0lt") + "&session=abc1234");
 }
 
 TEST(Crypto, RandomAndDigests) {
-    EXPECT_EQ(randomHex(32).size(), 64u);
-    EXPECT_NE(randomHex(32), randomHex(32));
-    EXPECT_EQ(sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-    EXPECT_TRUE(constantTimeEqual("abc", "abc"));
-    EXPECT_FALSE(constantTimeEqual("abc", "abd"));
-    EXPECT_FALSE(constantTimeEqual("abc", "ab"));
-    std::string t = randomText(1000, "ab");
+    EXPECT_EQ(crypto::secureRandomHex(32).size(), 64u);
+    EXPECT_NE(crypto::secureRandomHex(32), crypto::secureRandomHex(32));
+    EXPECT_EQ(crypto::sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_TRUE(crypto::constantTimeEquals("abc", "abc"));
+    EXPECT_FALSE(crypto::constantTimeEquals("abc", "abd"));
+    EXPECT_FALSE(crypto::constantTimeEquals("abc", "ab"));
+    std::string t = crypto::secureRandomText(1000, "ab");
     EXPECT_EQ(t.find_first_not_of("ab"), std::string::npos);
 }
 

@@ -24,6 +24,7 @@ public:
     // Addresses the app has been asked to open outside itself (the desktop records them).
     void openUrl(const std::string& url);
     const std::vector<std::string>& openedUrls() const { return opened_; }
+    void clearOpenedUrls() { opened_.clear(); }
 
 private:
     std::vector<std::pair<int, Listener>> listeners_;

@@ -1,5 +1,5 @@
 #pragma once
-// Digests and secure random bytes (OpenSSL libcrypto).
+// Digests and secure random bytes (the shared crypto library, over OpenSSL libcrypto).
 #include <string>
 #include <string_view>
 

@@ -16,6 +16,7 @@ struct HttpRequest {
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     int64_t timeoutMs = 0;  // 0: no limit of our own
+    bool followRedirects = true;  // false: a 3xx reply comes back as it is, with its Location header
 };
 // Only http:// and https:// addresses are fetched (also when following redirects); any other
 // scheme fails at once as a transport error, so an address from outside cannot read local files.

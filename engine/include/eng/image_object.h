@@ -22,6 +22,9 @@ public:
     static std::shared_ptr<ImageObject> create(const std::string& path, Folder folder, float x, float y,
                                                float width, float height);
 
+    // A picture the engine made itself (a band of a web page), already decoded; it has no file.
+    static std::shared_ptr<ImageObject> createFromData(std::shared_ptr<const detail::ImageData> data, float x, float y,
+                                                       const std::string& name);
     std::string kind() const override { return "image"; }
     DrawType drawType() const override { return DrawType::Image; }
 
@@ -53,6 +56,8 @@ public:
     const std::shared_ptr<const detail::ImageData>& imageData() const { return image_; }
 
 private:
+    // Shows the decoded picture at its natural size.
+    void adoptPicture(std::shared_ptr<const detail::ImageData> data);
     std::string path_;
     Folder folder_ = Folder::Resource;
     std::filesystem::path file_;

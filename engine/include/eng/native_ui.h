@@ -36,6 +36,7 @@ struct SocialOptions {
     std::string message;
     std::vector<std::string> images;   // picture paths
     std::vector<std::string> urls;
+    std::string tags;                  // tag text for services that take one
 };
 
 struct SocialEvent {

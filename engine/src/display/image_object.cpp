@@ -25,7 +25,11 @@ void ImageObject::setPicture(const std::string& path, Folder folder) {
     path_ = path;
     folder_ = folder;
     file_ = storage().path(path, folder);
-    image_ = detail::loadImage(file_, folder != Folder::Resource);
+    adoptPicture(detail::loadImage(file_, folder != Folder::Resource));
+}
+
+void ImageObject::adoptPicture(std::shared_ptr<const detail::ImageData> data) {
+    image_ = std::move(data);
     width_ = image_ ? static_cast<float>(image_->width) : 0;
     height_ = image_ ? static_cast<float>(image_->height) : 0;
 }
@@ -35,6 +39,16 @@ std::shared_ptr<ImageObject> ImageObject::create(const std::string& path, Folder
     auto image = create(path, folder, x, y);
     image->width_ = width;
     image->height_ = height;
+    return image;
+}
+
+std::shared_ptr<ImageObject> ImageObject::createFromData(std::shared_ptr<const detail::ImageData> data, float x,
+                                                         float y, const std::string& name) {
+    auto image = std::make_shared<ImageObject>();
+    image->path_ = name;
+    image->adoptPicture(std::move(data));
+    image->x = x;
+    image->y = y;
     return image;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "driver/service_reports.h"
 #include "eng/app.h"
 #include "eng/clock.h"
 #include "eng/renderer.h"
@@ -187,6 +188,7 @@ Json Driver::dump() const {
     out["activityIndicator"] = nativeUi().activityIndicatorShown();
     out["openedUrls"] = nativeUi().openedUrls();
     Json reports = Json::object();
+    detail::addServiceReports(reports);
     for (const auto& [name, fn] : reports_) reports[name] = fn();
     out["reports"] = std::move(reports);
     out["tree"] = describeTree(*stage());

@@ -1,4 +1,5 @@
 #include "eng/native_ui.h"
+#include "eng/social.h"
 
 #include <algorithm>
 
@@ -209,7 +210,7 @@ bool NativeUi::answerSocialPopup(const std::string& action) {
 
 // ---- addresses ----
 
-void NativeUi::openUrl(const std::string& url) { appEvents().openUrl(url); }
+void NativeUi::openUrl(const std::string& url) { browser().open(url); }
 
 std::vector<std::string> NativeUi::openedUrls() const { return appEvents().openedUrls(); }
 

@@ -130,7 +130,20 @@ std::optional<std::string> url_encode(const std::optional<std::string>& text) {
 
 eng::Json deepcopy(const eng::Json& value) { return value; }
 
+namespace {
+LibraryAdsLink& adsLink() {
+    static LibraryAdsLink link;
+    return link;
+}
+} // namespace
+
+void connectLibraryAds(LibraryAdsLink link) { adsLink() = std::move(link); }
+const LibraryAdsLink& libraryAds() { return adsLink(); }
+
 void showRemoteAds(const eng::Json& slot) {
-    // The ads hub is not part of the game yet; the slot name is only reported.
-    print("showRemoteAds: no ads hub yet", ksutil::my_tostring(slot));
+    if (!slot.is_string() || slot.get_ref<const std::string&>().empty() || !adsLink().show) {
+        print("showRemoteAds: no advert shown for", ksutil::my_tostring(slot));
+        return;
+    }
+    adsLink().show(slot.get<std::string>(), eng::Json::object());
 }

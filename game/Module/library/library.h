@@ -61,6 +61,15 @@ bool isModalShown();
 
 // Asks the ads hub to show the named slot.
 void showRemoteAds(const eng::Json& slot);
+// What the library needs of the ads hub (the hub sits above the library, so boot connects it):
+// show a slot with options, remove one, and the slots shown at the moment with their options.
+struct LibraryAdsLink {
+    std::function<void(const std::string& slot, const eng::Json& options)> show;
+    std::function<void(const std::string& slot)> remove;
+    std::function<eng::Json()> showing;
+};
+void connectLibraryAds(LibraryAdsLink link);
+const LibraryAdsLink& libraryAds();
 
 // The path a name resolves to inside a folder, or nothing for a name that would leave it
 // (absolute, or with a ".." part).

@@ -138,7 +138,13 @@ void ResourceManeger::finishBuild() {
     frameListener_ = {};
     shown_ = true;
     group_->isVisible = true;
-    // The ads hub takes its adverts down here and puts them back on close, once the game has one.
+    // Every advert shown at this moment goes down while the popup is up, and comes back on close.
+    const LibraryAdsLink& adverts = libraryAds();
+    if (adverts.showing && adverts.remove) {
+        hiddenAds_ = adverts.showing();
+        if (hiddenAds_.is_object())
+            for (auto it = hiddenAds_.begin(); it != hiddenAds_.end(); ++it) adverts.remove(it.key());
+    }
     group_->setReferencePoint(0.5f, 0.5f);
     group_->xScale = group_->yScale = 0.2f;
     life_.to(group_, tween({{eng::Prop::Alpha, 1}}, 100));
@@ -292,7 +298,10 @@ void ResourceManeger::close() {
     frameListener_ = {};
     closeGroup();
     closeWeb();
-    // The adverts taken down for the popup come back here once the ads hub exists.
+    const LibraryAdsLink& adverts = libraryAds();
+    if (adverts.show && hiddenAds_.is_object())
+        for (auto it = hiddenAds_.begin(); it != hiddenAds_.end(); ++it) adverts.show(it.key(), it.value());
+    hiddenAds_ = eng::Json::object();
     auto& popups = openPopups();
     auto self = shared_from_this();
     popups.erase(std::remove(popups.begin(), popups.end(), self), popups.end());

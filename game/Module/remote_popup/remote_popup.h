@@ -68,6 +68,7 @@ private:
     Lifetime life_;
     bool shown_ = false;
     bool closed_ = false;
+    eng::Json hiddenAds_ = eng::Json::object();  // slot -> options, taken down while the popup is up
 };
 
 // Where a popup picture lives: "http://" pictures in the temporary folder under their basename,

@@ -1,0 +1,201 @@
+#!/usr/bin/env bash
+# A fleet on one machine: a throw-away PostgreSQL cluster, N bloomreap-server processes on it and
+# nginx in front as the load balancer; then durable spends with wrk, first against one process
+# alone and then across the fleet through nginx, and the ledger checked at the end.
+#
+#   bash bench/server/fleet.sh [PROCESSES] [DURATION] [CONNECTIONS]    (defaults: 3 10s 64)
+#   bash bench/server/fleet.sh --smoke     two processes, a few requests with curl, the ledger
+#
+# The servers trust X-Forwarded-For from nginx (127.0.0.1) only, and print the base address of
+# nginx in their pages (server.public_base_url). Prints RESULT lines (requests/s, p50, p99) as
+# run.sh does, and a LEDGER line.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+here="$root/bench/server"
+smoke=false
+if [ "${1:-}" = "--smoke" ]; then smoke=true; shift; set -- 2 0 0; fi
+processes=${1:-3}
+duration=${2:-10s}
+conns=${3:-64}
+bin="${BLOOMREAP_SERVER:-$root/build/server/bloomreap-server}"
+[ -x "$bin" ] || { echo "build bloomreap-server first (cmake --build build --target bloomreap-server)" >&2; exit 1; }
+# Without nginx or PostgreSQL the smoke run is skipped (77, as CTest's SKIP_RETURN_CODE), not failed.
+missing=1
+$smoke && missing=77
+nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
+[ -x "$nginx_bin" ] || { echo "nginx is missing (apt-get install nginx)" >&2; exit $missing; }
+ls /usr/lib/postgresql/*/bin/initdb >/dev/null 2>&1 || { echo "PostgreSQL is missing (apt-get install postgresql)" >&2; exit $missing; }
+command -v curl >/dev/null || { echo "curl is missing" >&2; exit 1; }
+$smoke || command -v wrk >/dev/null || { echo "wrk is missing (apt-get install wrk)" >&2; exit 1; }
+
+work=$(mktemp -d /tmp/bloomreap-fleet.XXXXXX)
+chmod 755 "$work"  # nginx's workers run as an unprivileged user when started as root
+pg_dir=""
+nginx_pid=""
+cleanup() {
+  if [ -n "$nginx_pid" ]; then kill -QUIT "$nginx_pid" 2>/dev/null || true; wait "$nginx_pid" 2>/dev/null || true; fi
+  if [ -f "$work/pids" ]; then
+    while read -r pid; do kill -TERM "$pid" 2>/dev/null || true; done <"$work/pids"
+    while read -r pid; do wait "$pid" 2>/dev/null || true; done <"$work/pids"
+  fi
+  if [ -n "$pg_dir" ]; then bash "$here/pg_cluster.sh" stop "$pg_dir" || true; rm -rf "$pg_dir"; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+source "$here/lib.sh"
+
+# A port nobody listens on now (nginx is started again on another should it be taken meanwhile).
+free_port() {
+  local p
+  while true; do
+    p=$((20000 + RANDOM % 40000))
+    (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null || { echo "$p"; return; }
+  done
+}
+
+pg_dir=$(mktemp -d /tmp/bloomreap-fleet-pg.XXXXXX)
+db=$(bash "$here/pg_cluster.sh" start "$pg_dir" "$(free_port)")
+lb_port=$(free_port)
+lb_base="http://127.0.0.1:$lb_port/side/bloomreap/"
+cat >"$work/fleet.json" <<JSON
+{"account": {"starting_hearts": 10000000},
+ "server": {"trusted_proxies": ["127.0.0.1"], "public_base_url": "$lb_base", "db_pool_size": 32}}
+JSON
+
+# The servers, one after another (the first creates the schema; the rest find it).
+upstreams=""
+pids=()
+for i in $(seq "$processes"); do
+  start_server "s$i" "$db" "$work/fleet.json"
+  pids+=("$server_pid")
+  hostport=${base#http://}
+  upstreams+="    server ${hostport%%/*};"$'\n'
+  echo "SERVER s$i $base pid $server_pid"
+done
+
+user_line=""
+[ "$(id -u)" -eq 0 ] && user_line="user nobody nogroup;"
+# One nginx worker in the smoke run, so that its round robin reaches every process for certain.
+nginx_workers=4
+$smoke && nginx_workers=1
+start_nginx() {
+  cat >"$work/nginx.conf" <<CONF
+$user_line
+worker_processes $nginx_workers;
+pid $work/nginx.pid;
+error_log $work/nginx-error.log warn;
+events { worker_connections 8192; }
+http {
+  access_log off;
+  client_body_temp_path $work/nginx-body;
+  proxy_temp_path $work/nginx-proxy;
+  fastcgi_temp_path $work/nginx-fastcgi;
+  uwsgi_temp_path $work/nginx-uwsgi;
+  scgi_temp_path $work/nginx-scgi;
+  client_max_body_size 64k;
+  upstream bloomreap {
+$upstreams
+    keepalive 256;
+  }
+  server {
+    listen 127.0.0.1:$lb_port;
+    location / {
+      proxy_pass http://bloomreap;
+      proxy_http_version 1.1;
+      proxy_set_header Connection "";
+      proxy_set_header Host \$host;
+      proxy_set_header X-Forwarded-For \$proxy_add_x_forwarded_for;
+    }
+  }
+}
+CONF
+  "$nginx_bin" -p "$work" -c "$work/nginx.conf" -g 'daemon off;' 2>"$work/nginx-stderr.log" &
+  nginx_pid=$!
+  for _ in $(seq 100); do
+    curl -sf "${lb_base}health" >/dev/null 2>&1 && return 0
+    kill -0 "$nginx_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  return 1
+}
+# The port was free a moment ago; should another program have taken it since, try another.
+for attempt in 1 2 3; do
+  start_nginx && break
+  cat "$work/nginx-stderr.log" "$work/nginx-error.log" >&2 2>/dev/null || true
+  kill "$nginx_pid" 2>/dev/null || true; wait "$nginx_pid" 2>/dev/null || true; nginx_pid=""
+  [ "$attempt" -eq 3 ] && { echo "nginx did not start" >&2; exit 1; }
+  lb_port=$(free_port)
+  lb_base="http://127.0.0.1:$lb_port/side/bloomreap/"
+done
+echo "NGINX $lb_base in front of $processes processes on $db"
+
+if $smoke; then
+  # Every process takes part: sign up and spend through nginx, check the ledger and the log.
+  register_accounts "$lb_base" 8 "$work/accounts"
+  while read -r uid token; do
+    deal=$(curl -s -F token="$token" -F uid="$uid" -F product_id=2 "${lb_base}item/get_item.php" |
+      sed -nE 's/.*"deal_token":"([0-9a-f]{32})".*/\1/p')
+    tx=$(od -An -N32 -tx1 /dev/urandom | tr -d ' \n')
+    curl -s -F token="$token" -F uid="$uid" -F product_id=-1 -F transaction_id="$tx" -F deal_token="$deal" \
+      "${lb_base}item/consume_unmanaged.php" | grep -q '"result":"success"' || { echo "spend failed" >&2; exit 1; }
+  done <"$work/accounts"
+  kill -QUIT "$nginx_pid"; wait "$nginx_pid" || true; nginx_pid=""
+  for pid in "${pids[@]}"; do stop_server "$pid"; done
+  : >"$work/pids"
+  check_ledger s1 "$db" "RESULT consume_unmanaged success=8" 0
+  # nginx spread the requests: every process answered some, naming the client behind nginx.
+  served=0
+  for i in $(seq "$processes"); do grep -q "POST .* 200 .* from=" "$work/data-s$i/server.log" && served=$((served + 1)); done
+  [ "$served" -eq "$processes" ] || { echo "only $served of $processes processes were reached" >&2; exit 1; }
+  echo "SMOKE ok: 8 accounts spent through nginx, all $processes processes served, ledger exact"
+  exit 0
+fi
+
+register_accounts "$lb_base" "$conns" "$work/spenders"
+export BENCH_DIR="$here"
+# CPU time (clock ticks) of the servers and of PostgreSQL's processes, one "pid ticks" line each: the
+# CPU line after each run says which side was busy (in cores: CPU seconds over the run's seconds).
+cpu_snapshot() {
+  local postmaster p
+  postmaster=$(head -1 "$pg_dir/data/postmaster.pid" 2>/dev/null || true)
+  for p in "${pids[@]}"; do echo "$p $(awk '{print $14 + $15}' "/proc/$p/stat") servers"; done
+  for p in $postmaster $(pgrep -P "$postmaster"); do
+    [ -r "/proc/$p/stat" ] && echo "$p $(awk '{print $14 + $15}' "/proc/$p/stat") postgres"
+  done
+  for p in $(pgrep -P "$nginx_pid"); do
+    [ -r "/proc/$p/stat" ] && echo "$p $(awk '{print $14 + $15}' "/proc/$p/stat") nginx"
+  done
+}
+cpu_report() {  # LABEL BEFORE AFTER SECONDS
+  awk -v label="$1" -v secs="$4" -v hz="$(getconf CLK_TCK)" '
+    NR == FNR { before[$1] = $2; next }
+    { used[$3] += $2 - before[$1] }
+    END { printf "CPU %s: servers %.2f cores, postgres %.2f cores, nginx %.2f cores\n", label,
+          used["servers"] / hz / secs, used["postgres"] / hz / secs, used["nginx"] / hz / secs }' \
+    "$2" "$3"
+}
+spend() {  # LABEL BASE ACCOUNTS
+  local label=$1 target=$2 accounts=$3
+  cpu_snapshot >"$work/cpu-before"
+  local start=$SECONDS
+  BENCH_ACCOUNTS="$accounts" BENCH_PATH="/${target#http://*/}" wrk -t "$conns" -c "$conns" -d "$duration" \
+    -s "$here/consume.lua" "$target" | grep RESULT | sed "s/^RESULT /RESULT $label /"
+  cpu_snapshot >"$work/cpu-after"
+  cpu_report "$label" "$work/cpu-before" "$work/cpu-after" $((SECONDS - start)) >&2
+}
+# One process alone, straight, on the same cluster; then the fleet through nginx. Separate accounts
+# for each run, so that each starts from a fresh deal token.
+echo "LOAD $(uptime | sed 's/.*load average/load average/') on $(nproc) CPUs"
+register_accounts "$lb_base" "$conns" "$work/spenders-one"
+one_base=$(head -1 "$work/stdout-s1")
+one=$(spend one-process "$one_base" "$work/spenders-one")
+echo "$one"
+fleet=$(spend "fleet-$processes" "$lb_base" "$work/spenders")
+echo "$fleet"
+echo "LOAD $(uptime | sed 's/.*load average/load average/')"
+kill -QUIT "$nginx_pid"; wait "$nginx_pid" || true; nginx_pid=""
+for pid in "${pids[@]}"; do stop_server "$pid"; done
+: >"$work/pids"
+rate() { echo "$1" | sed -nE 's/.* rps=([0-9.]+) .*/\1/p'; }
+echo "RATIO fleet/one = $(awk -v f="$(rate "$fleet")" -v o="$(rate "$one")" 'BEGIN { printf "%.2f", f / o }')"
+check_ledger s1 "$db" "$(printf '%s\n%s\n' "$one" "$fleet")" $((2 * conns))

@@ -1,0 +1,59 @@
+# Shared pieces of the load scripts (run.sh, fleet.sh): sourced, not run.
+# Expects $work (a private temporary folder), $bin (the server binary) and $here (this folder).
+
+# start_server NAME DB CONFIG [ARGS...]: starts a server on a free port; sets server_pid and base.
+# Every pid started is appended to $work/pids, so that the caller's cleanup can stop them all.
+start_server() {
+  local name=$1 db=$2 config=$3
+  shift 3
+  local data="$work/data-$name"
+  "$bin" --port 0 --data "$data" --db "$db" --config "$config" "$@" >"$work/stdout-$name" 2>"$work/stderr-$name" &
+  server_pid=$!
+  echo "$server_pid" >>"$work/pids"
+  for _ in $(seq 200); do [ -s "$work/stdout-$name" ] && break; sleep 0.05; done
+  base=$(head -1 "$work/stdout-$name")
+  [ -n "$base" ] || { cat "$work/stderr-$name" >&2; exit 1; }
+}
+
+# stop_server PID: SIGTERM and wait; fails unless it exits 0.
+stop_server() {
+  kill -TERM "$1"
+  wait "$1" || { echo "server $1 did not exit cleanly" >&2; exit 1; }
+}
+
+# register_accounts BASE COUNT FILE: registers COUNT accounts, writes "uid token" lines to FILE.
+register_accounts() {
+  local base=$1 n=$2 out=$3
+  local dir
+  dir=$(mktemp -d "$work/register.XXXXXX")
+  # One reply file per request: parallel writers to one pipe would interleave their replies.
+  seq "$n" | xargs -P 16 -I{} curl -s -o "$dir/{}.json" -F app_ver=1 -F platform=Android -F model=bench \
+    -F platform_ver=14 "${base}user/register.php"
+  for f in "$dir"/*.json; do cat "$f"; echo; done |
+    sed -nE 's/.*"token":"([0-9a-f]{64})".*"uid":([0-9]+).*/\2 \1/p' >"$out"
+  rm -rf "$dir"
+  [ "$(grep -cE '^[0-9]+ [0-9a-f]{64}$' "$out")" -eq "$n" ] || { echo "registration failed" >&2; exit 1; }
+}
+
+# check_ledger NAME DB SPEND_RESULT_LINE CONNECTIONS: the ledger adds up, and every success reply
+# counted by wrk is an applied spend (plus at most one reply in flight per connection at the stop).
+check_ledger() {
+  local name=$1 db=$2 spend_out=$3 conns=$4
+  local ledger applied success ok
+  ledger=$("$bin" admin check-ledger --data "$work/data-$name" --db "$db")
+  applied=$(echo "$ledger" | sed -nE 's/.*"spends_applied": ([0-9]+).*/\1/p')
+  success=$(echo "$spend_out" | sed -nE 's/.* success=([0-9]+).*/\1/p' | awk '{s += $1} END {print s + 0}')
+  ok=$(echo "$ledger" | sed -nE 's/.*"ok": (true|false).*/\1/p')
+  echo "LEDGER $name ok=$ok spends_applied=$applied success_replies=$success" \
+    "hearts_held=$(echo "$ledger" | sed -nE 's/.*"hearts_held": ([0-9]+).*/\1/p')" \
+    "hearts_credited=$(echo "$ledger" | sed -nE 's/.*"hearts_credited": ([0-9]+).*/\1/p')"
+  # Replies still in flight when wrk stops are applied but not counted by wrk (at most one per
+  # connection): to the client they are lost replies, which the game's journal settles by restore.
+  local inflight=$((applied - success))
+  echo "LEDGER $name in_flight_at_stop=$inflight (allowed 0..$conns)"
+  if [ "$ok" != "true" ] || [ "$inflight" -lt 0 ] || [ "$inflight" -gt "$conns" ]; then
+    echo "$ledger" >&2
+    echo "LEDGER CHECK FAILED" >&2
+    exit 1
+  fi
+}

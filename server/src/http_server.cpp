@@ -1,0 +1,624 @@
+#include "http_server.h"
+
+#include <sys/resource.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+#include <unordered_set>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <nlohmann/json.hpp>
+
+#include "fields.h"
+
+namespace br {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = net::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+HttpResponse refusalResponse(int status, const std::string& reason) {
+    HttpResponse r;
+    r.status = status;
+    r.body = refusal(reason).dump();
+    return r;
+}
+
+std::string percentDecode(std::string_view s, bool plusIsSpace) {
+    auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
+            out.push_back(static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2])));
+            i += 2;
+        } else if (s[i] == '+' && plusIsSpace) {
+            out.push_back(' ');
+        } else {
+            out.push_back(s[i]);
+        }
+    }
+    return out;
+}
+
+void splitTarget(std::string_view target, std::string& path, std::map<std::string, std::string>& query) {
+    size_t q = target.find('?');
+    path = percentDecode(target.substr(0, q), false);
+    if (q == std::string_view::npos) return;
+    std::string_view rest = target.substr(q + 1);
+    size_t hash = rest.find('#');
+    if (hash != std::string_view::npos) rest = rest.substr(0, hash);
+    while (!rest.empty()) {
+        size_t amp = rest.find('&');
+        std::string_view pair = rest.substr(0, amp);
+        rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
+        if (pair.empty()) continue;
+        size_t eq = pair.find('=');
+        std::string key = percentDecode(pair.substr(0, eq), true);
+        std::string value = eq == std::string_view::npos ? "" : percentDecode(pair.substr(eq + 1), true);
+        query.emplace(std::move(key), std::move(value));
+    }
+}
+
+std::string clientAddress(const std::string& peer, std::string_view forwardedFor,
+                          const std::vector<std::string>& trustedProxies) {
+    auto trusted = [&](std::string_view a) {
+        for (const auto& p : trustedProxies)
+            if (p == a) return true;
+        return false;
+    };
+    if (forwardedFor.empty() || !trusted(peer)) return peer;
+    std::string client = peer;
+    // Right to left: each trusted hop vouches for the address before it.
+    while (!forwardedFor.empty()) {
+        size_t comma = forwardedFor.rfind(',');
+        std::string_view hop = comma == std::string_view::npos ? forwardedFor : forwardedFor.substr(comma + 1);
+        forwardedFor = comma == std::string_view::npos ? std::string_view() : forwardedFor.substr(0, comma);
+        while (!hop.empty() && (hop.front() == ' ' || hop.front() == '\t')) hop.remove_prefix(1);
+        while (!hop.empty() && (hop.back() == ' ' || hop.back() == '\t')) hop.remove_suffix(1);
+        boost::system::error_code ec;
+        auto addr = net::ip::make_address(std::string(hop), ec);
+        if (ec) break;  // not an address: believe nothing further left
+        client = addr.to_string();
+        if (!trusted(client)) break;
+    }
+    return client;
+}
+
+namespace {
+
+// A bounded set of threads that run requests; the queue holds at most one job per open connection.
+class WorkerPool {
+public:
+    explicit WorkerPool(int threads) {
+        for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { loop(); });
+    }
+    ~WorkerPool() { join(); }
+    void post(std::function<void()> job) {
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back(std::move(job));
+            ++queued_;
+        }
+        cv_.notify_one();
+    }
+    // True when no job waits for a thread.
+    bool idle() const { return queued_.load(std::memory_order_relaxed) == 0; }
+    // Runs what is queued, then ends the threads.
+    void join() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        cv_.notify_all();
+        for (auto& t : threads_)
+            if (t.joinable()) t.join();
+        threads_.clear();
+    }
+
+private:
+    void loop() {
+        while (true) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(mutex_);
+                cv_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+                if (jobs_.empty()) return;
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+                --queued_;
+            }
+            job();
+        }
+    }
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::deque<std::function<void()>> jobs_;
+    std::atomic<size_t> queued_{0};
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+std::string_view view(beast::string_view s) { return {s.data(), s.size()}; }
+
+// How long a worker waits for a busy client's next request, and how many it serves in a row.
+constexpr int kWorkerWaitMs = 1;
+constexpr int kMostServedOnWorker = 100;
+
+// A reply as it goes on the wire. `head`: the answer to a HEAD request (its length, not its body).
+std::string serialize(const HttpResponse& r, unsigned version, bool keepAlive, bool head) {
+    std::string out;
+    out.reserve(160 + r.body.size());
+    out += version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
+    out += std::to_string(r.status);
+    out += ' ';
+    auto reason = http::obsolete_reason(static_cast<http::status>(r.status));
+    out.append(reason.data(), reason.size());
+    out += "\r\nContent-Type: ";
+    out += r.contentType;
+    out += "\r\nContent-Length: ";
+    out += std::to_string(r.body.size());
+    out += "\r\n";
+    for (const auto& [k, v] : r.headers) out += k + ": " + v + "\r\n";
+    if (version == 10 && keepAlive) out += "Connection: keep-alive\r\n";
+    if (version != 10 && !keepAlive) out += "Connection: close\r\n";
+    out += "\r\n";
+    if (!head) out += r.body;
+    return out;
+}
+
+// Lets the process hold as many sockets as the hard limit allows (each connection is one).
+void raiseFileLimit() {
+    rlimit rl{};
+    if (getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur < rl.rlim_max) {
+        rl.rlim_cur = rl.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &rl);
+    }
+}
+
+} // namespace
+
+struct Connection;
+
+struct HttpServer::Impl {
+    Impl(HttpLimits l, HttpHandler h, AccessLog& lg)
+        : limits(std::move(l)), handler(std::move(h)), log(lg), acceptor(ioc), retryTimer(ioc) {}
+
+    HttpLimits limits;
+    HttpHandler handler;
+    AccessLog& log;
+    net::io_context ioc;
+    tcp::acceptor acceptor;
+    net::steady_timer retryTimer;
+    std::unique_ptr<WorkerPool> pool;
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> acceptorClosed{false};
+    std::atomic<int> open{0};
+
+    std::mutex connectionsMutex;
+    std::unordered_set<Connection*> connections;
+
+    void accept();
+    void onStop();
+};
+
+// One client connection. Its reads, writes and deadlines run on the connection's strand; a complete
+// request runs on the worker pool, which sends the reply and hands the connection back to the strand.
+struct Connection : std::enable_shared_from_this<Connection> {
+    enum class State { Idle, Reading, Working, Writing, Closing };
+
+    Connection(HttpServer::Impl& s, tcp::socket socket)
+        : srv(s), stream(std::move(socket)), buffer(s.limits.maxHeaderBytes + s.limits.maxBodyBytes + 65536) {
+        boost::system::error_code ec;
+        auto ep = stream.socket().remote_endpoint(ec);
+        if (!ec) peer = ep.address().to_string();
+        stream.socket().set_option(tcp::no_delay(true), ec);
+        ++srv.open;
+    }
+    ~Connection() { --srv.open; }
+
+    void start() {
+        {
+            std::lock_guard lock(srv.connectionsMutex);
+            srv.connections.insert(this);
+        }
+        registered = true;
+        if (srv.stopping) return close();
+        waitForRequest();
+    }
+
+    void unregister() {
+        if (!registered) return;
+        std::lock_guard lock(srv.connectionsMutex);
+        srv.connections.erase(this);
+        registered = false;
+    }
+
+    // Between requests: wait for the first byte under the keep-alive deadline.
+    void waitForRequest() {
+        if (buffer.size() > 0) return readHeader();
+        if (srv.stopping) return close();
+        if (buffer.capacity() > 16384) buffer.shrink_to_fit();  // idle connections stay small
+        state = State::Idle;
+        stream.expires_after(std::chrono::seconds(srv.limits.keepAliveTimeoutSeconds));
+        stream.async_read_some(buffer.prepare(4096),
+                               [self = shared_from_this()](beast::error_code ec, size_t n) {
+                                   if (ec) return self->close();  // idle timeout, closed by the client, or stopping
+                                   self->buffer.commit(n);
+                                   self->readHeader();
+                               });
+    }
+
+    void readHeader() {
+        state = State::Reading;
+        parser.emplace();
+        parser->header_limit(static_cast<std::uint32_t>(srv.limits.maxHeaderBytes));
+        parser->body_limit(srv.limits.maxBodyBytes);
+        // One deadline for the whole header, however slowly its bytes trickle in.
+        stream.expires_after(std::chrono::seconds(srv.limits.headerTimeoutSeconds));
+        http::async_read_header(stream, buffer, *parser, [self = shared_from_this()](beast::error_code ec, size_t) {
+            self->onHeader(ec);
+        });
+    }
+
+    // The checks of a complete header beyond the parser's own: 0 when it may be served, else the
+    // refusal's status (and `reason`).
+    int checkHeader(std::string& reason) const {
+        const auto& req = parser->get();
+        size_t fields = 0, lengths = 0;
+        for (const auto& f : req) {
+            ++fields;
+            if (f.name() == http::field::content_length) ++lengths;
+        }
+        auto refusal = [&](int status, const char* why) {
+            reason = why;
+            return status;
+        };
+        if (fields > srv.limits.maxHeaderFields) return refusal(431, "too many header fields");
+        if (auto enc = req[http::field::content_encoding]; !enc.empty() && !beast::iequals(enc, "identity"))
+            return refusal(415, "content encoding not supported");
+        if (auto te = req[http::field::transfer_encoding]; !te.empty() && !beast::iequals(te, "chunked"))
+            return refusal(400, "transfer encoding not supported");
+        if (lengths > 1) return refusal(400, "bad request");
+        return 0;
+    }
+
+    void onHeader(beast::error_code ec) {
+        if (ec) return refuseReadError(ec, "header");
+        std::string reason;
+        if (int status = checkHeader(reason)) return refuse(status, reason);
+        auto& req = parser->get();
+        if (parser->is_done()) return dispatch();
+        if (beast::iequals(req[http::field::expect], "100-continue")) {
+            // The client waits for this before it sends the body.
+            auto cont = std::make_shared<http::response<http::empty_body>>(http::status::continue_, req.version());
+            stream.expires_after(std::chrono::seconds(srv.limits.writeTimeoutSeconds));
+            http::async_write(stream, *cont, [self = shared_from_this(), cont](beast::error_code wec, size_t) {
+                if (wec) return self->close();
+                self->readBody();
+            });
+            return;
+        }
+        readBody();
+    }
+
+    void readBody() {
+        stream.expires_after(std::chrono::seconds(srv.limits.bodyTimeoutSeconds));
+        http::async_read(stream, buffer, *parser, [self = shared_from_this()](beast::error_code ec, size_t) {
+            if (ec) return self->refuseReadError(ec, "body");
+            self->dispatch();
+        });
+    }
+
+    void refuseReadError(beast::error_code ec, const char* part) {
+        if (ec == http::error::end_of_stream || ec == net::error::eof || ec == net::error::connection_reset ||
+            ec == net::error::operation_aborted)
+            return close();  // the client went away
+        if (ec == beast::error::timeout) {
+            // The stream has closed the socket already: a slow client gets no reply, only the log sees it.
+            srv.log.note(std::string("closed a connection whose request ") + part + " was too slow");
+            return close();
+        }
+        if (ec == http::error::header_limit) return refuse(431, "request header too large");
+        if (ec == http::error::body_limit) return refuse(413, "request body too large");
+        if (ec == http::error::partial_message) return close();
+        refuse(400, "bad request");
+    }
+
+    // The parsed request, for the handler; notes what its reply needs (keep-alive, version, HEAD).
+    std::shared_ptr<HttpRequest> takeRequest() {
+        auto& msg = parser->get();
+        auto req = std::make_shared<HttpRequest>();
+        req->method = std::string(msg.method_string());
+        head = msg.method() == http::verb::head;
+        splitTarget(view(msg.target()), req->path, req->query);
+        size_t types = 0;
+        for (const auto& f : msg)
+            if (f.name() == http::field::content_type) {
+                ++types;
+                req->contentType = std::string(f.value());
+            }
+        if (types > 1) req->contentType.clear();
+        req->body = std::move(msg.body());
+        req->clientAddress = clientAddress(peer, view(msg["X-Forwarded-For"]), srv.limits.trustedProxies);
+        req->received = Clock::now();
+        keepAlive = msg.keep_alive();
+        version = msg.version();
+        parser.reset();
+        return req;
+    }
+
+    void dispatch() {
+        state = State::Working;
+        stream.expires_never();
+        // The guard keeps the event loop running while the request is on the pool (at shutdown
+        // nothing else may be left for it to wait on).
+        srv.pool->post([self = shared_from_this(), req = takeRequest(), guard = net::make_work_guard(stream.get_executor())] {
+            self->serveOnWorker(*req);
+        });
+    }
+
+    HttpResponse run(const HttpRequest& req) {
+        try {
+            return srv.handler(req);
+        } catch (...) {  // the handler answers its own errors; this is the last resort
+            return refusalResponse(500, "server error");
+        }
+    }
+
+    // Nothing else touches the socket while its request is on the pool, so the worker sends the
+    // reply itself (the usual small reply fits the socket's buffer at once), serves the next
+    // request too when it follows at once (see nextRequestArrived), and leaves the event loop only
+    // the rest of a reply, if any, and the wait for the next request.
+    void serveOnWorker(const HttpRequest& first) {
+        HttpResponse res = run(first);
+        for (int served = 1;; ++served) {
+            bool keep = keepAlive && !srv.stopping;
+            auto wire = std::make_shared<std::string>(serialize(res, version, keep, head));
+            ssize_t n = ::send(stream.socket().native_handle(), wire->data(), wire->size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+            bool failed = n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+            size_t sent = n > 0 ? static_cast<size_t>(n) : 0;
+            if (failed || sent < wire->size() || !keep || served >= kMostServedOnWorker || !nextRequestArrived()) {
+                net::post(stream.get_executor(), [self = shared_from_this(), wire, sent, keep, failed] {
+                    if (failed) return self->close();
+                    if (sent == wire->size()) return self->afterWrite({}, keep);
+                    self->sendWire(wire, sent, keep);
+                });
+                return;
+            }
+            res = run(*takeRequest());
+        }
+    }
+
+    // A busy client sends its next request a moment after its reply. While no other request waits
+    // for a worker, the worker waits that moment (kWorkerWaitMs at most) and takes the request if it
+    // has come whole and passes the header checks: that spares a hand-over to the loop and back.
+    // Anything else (nothing yet, half a request, one to refuse) is left in the buffer for the loop,
+    // which reads it again under its deadlines.
+    bool nextRequestArrived() {
+        if (!srv.pool->idle()) return false;
+        int fd = stream.socket().native_handle();
+        if (buffer.size() == 0) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, kWorkerWaitMs) <= 0 || !(p.revents & POLLIN)) return false;
+            auto space = buffer.prepare(4096);
+            ssize_t n = ::recv(fd, space.data(), space.size(), MSG_DONTWAIT);
+            if (n <= 0) return false;  // the end or an error: the loop's read meets it again
+            buffer.commit(static_cast<size_t>(n));
+        }
+        parser.emplace();
+        parser->header_limit(static_cast<std::uint32_t>(srv.limits.maxHeaderBytes));
+        parser->body_limit(srv.limits.maxBodyBytes);
+        parser->eager(true);
+        beast::error_code ec;
+        size_t used = 0;
+        auto data = buffer.data();
+        while (!parser->is_done()) {
+            size_t n = parser->put(net::buffer(static_cast<const char*>(data.data()) + used, data.size() - used), ec);
+            used += n;
+            if (ec || n == 0) break;
+        }
+        std::string reason;
+        if (ec || !parser->is_done() || checkHeader(reason) != 0) {
+            parser.reset();
+            return false;
+        }
+        buffer.consume(used);
+        return true;
+    }
+
+    // Sends a reply from the strand.
+    void write(const HttpResponse& r, bool closeAfter) {
+        bool keep = keepAlive && !closeAfter && !srv.stopping;
+        sendWire(std::make_shared<std::string>(serialize(r, version, keep, head)), 0, keep);
+    }
+
+    // Sends what is left of a reply (from byte `sent` on) under the write deadline.
+    void sendWire(std::shared_ptr<std::string> wire, size_t sent, bool keep) {
+        state = State::Writing;
+        stream.expires_after(std::chrono::seconds(srv.limits.writeTimeoutSeconds));
+        net::async_write(stream, net::buffer(wire->data() + sent, wire->size() - sent),
+                         [self = shared_from_this(), wire, keep](beast::error_code ec, size_t) {
+                             self->afterWrite(ec, keep);
+                         });
+    }
+
+    void afterWrite(beast::error_code ec, bool keep) {
+        if (ec) return close();
+        if (!keep) return lingerAndClose();
+        parser.reset();
+        waitForRequest();
+    }
+
+    // A refusal ends the connection: what follows in the stream cannot be trusted.
+    void refuse(int status, const std::string& reason) {
+        std::string method = "-", path = "-";
+        if (parser) {
+            method = std::string(parser->get().method_string());
+            auto target = parser->get().target();
+            path = std::string(target.substr(0, std::min<size_t>(target.find('?'), 200)));
+        }
+        srv.log.request(method, path, status, 0, 0, peer);
+        if (parser) version = parser->get().version();
+        head = false;
+        write(refusalResponse(status, reason), true);
+    }
+
+    // After the last reply, read (and drop) what the client still sends for a moment, so that
+    // closing with unread bytes does not reset the connection before the client has read the reply.
+    void lingerAndClose() {
+        state = State::Closing;
+        boost::system::error_code ec;
+        stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+        if (ec) return close();
+        buffer.consume(buffer.size());
+        stream.expires_after(std::chrono::seconds(2));
+        drain(0);
+    }
+    void drain(size_t total) {
+        if (total > (1u << 20)) return close();
+        stream.async_read_some(buffer.prepare(16384), [self = shared_from_this(), total](beast::error_code ec, size_t n) {
+            if (ec) return self->close();
+            self->buffer.consume(self->buffer.size());
+            self->drain(total + n);
+        });
+    }
+
+    void close() {
+        state = State::Closing;
+        boost::system::error_code ec;
+        stream.socket().shutdown(tcp::socket::shutdown_both, ec);
+        stream.close();
+        unregister();
+    }
+
+    // Shutdown: a connection between requests is closed now; any other finishes its request first.
+    void onStop() {
+        if (state == State::Idle) close();
+    }
+
+    HttpServer::Impl& srv;
+    beast::tcp_stream stream;
+    beast::flat_buffer buffer;
+    std::optional<http::request_parser<http::string_body>> parser;
+    std::string peer;
+    State state = State::Idle;
+    bool keepAlive = false;
+    bool head = false;
+    bool registered = false;
+    unsigned version = 11;
+};
+
+void HttpServer::Impl::accept() {
+    acceptor.async_accept(net::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
+        if (stopping) return;
+        if (ec) {
+            // Out of descriptors or a transient error: try again shortly instead of spinning.
+            if (ec != net::error::operation_aborted) {
+                retryTimer.expires_after(std::chrono::milliseconds(50));
+                retryTimer.async_wait([this](beast::error_code) { accept(); });
+            }
+            return;
+        }
+        auto c = std::make_shared<Connection>(*this, std::move(socket));
+        if (open > limits.maxConnections) {
+            // A clear refusal instead of a silent stall; the client may come back later.
+            net::post(c->stream.get_executor(), [c] {
+                c->registered = false;
+                HttpResponse r = refusalResponse(503, "too many connections");
+                r.headers.emplace_back("Retry-After", "1");
+                c->write(r, true);
+            });
+        } else {
+            net::post(c->stream.get_executor(), [c] { c->start(); });
+        }
+        accept();
+    });
+}
+
+void HttpServer::Impl::onStop() {
+    stopping = true;
+    if (acceptorClosed.exchange(true)) return;
+    boost::system::error_code ec;
+    acceptor.close(ec);
+    retryTimer.cancel();
+    std::vector<std::shared_ptr<Connection>> live;
+    {
+        std::lock_guard lock(connectionsMutex);
+        for (Connection* c : connections)
+            if (auto sp = c->weak_from_this().lock()) live.push_back(std::move(sp));
+    }
+    for (auto& c : live) net::post(c->stream.get_executor(), [c] { c->onStop(); });
+}
+
+HttpServer::HttpServer(HttpLimits limits, HttpHandler handler, AccessLog& log)
+    : impl_(std::make_unique<Impl>(std::move(limits), std::move(handler), log)) {}
+
+HttpServer::~HttpServer() = default;
+
+int HttpServer::bind(const std::string& host, int port) {
+    Impl& m = *impl_;
+    raiseFileLimit();
+    boost::system::error_code ec;
+    tcp::endpoint endpoint;
+    auto address = net::ip::make_address(host.empty() ? "0.0.0.0" : host, ec);
+    if (!ec) {
+        endpoint = tcp::endpoint(address, static_cast<unsigned short>(port));
+    } else {
+        tcp::resolver resolver(m.ioc);
+        auto results = resolver.resolve(host, std::to_string(port), ec);
+        if (ec || results.empty()) throw std::runtime_error("cannot resolve " + host);
+        endpoint = results.begin()->endpoint();
+    }
+    auto fail = [&](const char* what) {
+        throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port) + " (" + what + ": " +
+                                 ec.message() + ")");
+    };
+    m.acceptor.open(endpoint.protocol(), ec);
+    if (ec) fail("open");
+    m.acceptor.set_option(net::socket_base::reuse_address(true), ec);
+    m.acceptor.bind(endpoint, ec);
+    if (ec) fail("bind");
+    // A deep backlog: a burst of clients connecting at once is queued, not dropped.
+    m.acceptor.listen(4096, ec);
+    if (ec) fail("listen");
+    return m.acceptor.local_endpoint().port();
+}
+
+void HttpServer::run() {
+    Impl& m = *impl_;
+    m.pool = std::make_unique<WorkerPool>(m.limits.workerThreads);
+    if (!m.stopping) m.accept();
+    std::vector<std::thread> io;
+    for (int i = 1; i < m.limits.ioThreads; ++i) io.emplace_back([&m] { m.ioc.run(); });
+    m.ioc.run();  // returns once the acceptor is closed and every connection has ended
+    for (auto& t : io) t.join();
+    m.pool->join();
+}
+
+void HttpServer::stop() {
+    Impl& m = *impl_;
+    net::post(m.ioc, [&m] { m.onStop(); });
+    // Before run(), the posted call waits for the loop; the flag makes run() return at once.
+    m.stopping = true;
+}
+
+} // namespace br

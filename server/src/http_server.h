@@ -1,0 +1,84 @@
+#pragma once
+// The HTTP/1.1 layer of bloomreap-server: an event loop (Boost.Beast over Asio) that holds every
+// connection, reads requests under deadlines and limits, and hands each complete request to a
+// bounded pool of worker threads, where the database work runs. An idle or slow connection costs
+// a little memory, never a thread.
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "access_log.h"
+
+namespace br {
+
+struct HttpLimits {
+    int ioThreads = 4;                  // event-loop threads
+    int workerThreads = 64;             // threads that run requests (database work)
+    int headerTimeoutSeconds = 5;       // from a request's first byte to the end of its header
+    int bodyTimeoutSeconds = 10;        // from the end of the header to the end of the body
+    int keepAliveTimeoutSeconds = 5;    // idle time allowed between two requests of a connection
+    int writeTimeoutSeconds = 10;       // to send a reply to a client that reads slowly
+    int maxConnections = 10000;         // open connections; past it a connection gets 503 and is closed
+    size_t maxHeaderBytes = 8192;       // request line and header fields together
+    size_t maxHeaderFields = 64;
+    size_t maxBodyBytes = 64 * 1024;
+    std::vector<std::string> trustedProxies;  // peers whose X-Forwarded-For is believed
+};
+
+struct HttpRequest {
+    std::string method;                         // "GET", "POST" ...; HEAD: answered as GET, its body left out
+    std::string path;                           // percent-decoded, without the query
+    std::map<std::string, std::string> query;   // decoded; the first of repeated names
+    std::string contentType;                    // "" when absent or sent more than once
+    std::string body;
+    std::string clientAddress;                  // the peer, or the client named by a trusted proxy
+    std::chrono::steady_clock::time_point received;  // when the header was complete
+};
+
+struct HttpResponse {
+    int status = 200;
+    std::string contentType = "application/json; charset=utf-8";
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
+// Runs on a worker thread; must not throw.
+using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
+
+// The JSON refusal `{"result":false,"reason":...}` with the given status.
+HttpResponse refusalResponse(int status, const std::string& reason);
+
+// Decodes %XX escapes (and '+' as a space when `plusIsSpace`); malformed escapes stay as they are.
+std::string percentDecode(std::string_view s, bool plusIsSpace);
+// Splits a request target into its decoded path and its query parameters.
+void splitTarget(std::string_view target, std::string& path, std::map<std::string, std::string>& query);
+// The client's address: the peer's, or, when the peer is a trusted proxy, the right-most address of
+// X-Forwarded-For that is not itself a trusted proxy.
+std::string clientAddress(const std::string& peer, std::string_view forwardedFor,
+                          const std::vector<std::string>& trustedProxies);
+
+class HttpServer {
+public:
+    HttpServer(HttpLimits limits, HttpHandler handler, AccessLog& log);
+    ~HttpServer();
+
+    // Binds and listens on host:port (0: a free port); returns the port. Throws std::runtime_error.
+    int bind(const std::string& host, int port);
+    // Serves until stop(): then stops accepting, closes idle connections, finishes the requests in
+    // flight (their replies carry "Connection: close") and returns.
+    void run();
+    // Safe from any thread, also before run().
+    void stop();
+
+private:
+    struct Impl;
+    friend struct Connection;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace br
