@@ -1,22 +1,42 @@
 #include "main.h"
 
+#include "Controller/album.h"
+#include "Controller/charge.h"
 #include "Controller/director.h"
 #include "Controller/piece.h"
+#include "Controller/play.h"
 #include "Controller/playerInfo.h"
 #include "Controller/point.h"
+#include "Controller/review.h"
+#include "Controller/screen.h"
+#include "Controller/shop.h"
 #include "Controller/sound.h"
 #include "Controller/start.h"
 #include "Controller/watch.h"
+#include "Model/album_model.h"
+#include "Model/charge_model.h"
+#include "Model/prologue_model.h"
 #include "Model/puzzle_model.h"
+#include "Model/screen_model.h"
+#include "Model/shop_model.h"
 #include "Model/user_model.h"
 #include "Module/library/library.h"
-#include "Module/remote_popup/remote_popup.h"
 #include "Module/main_config/main_config.h"
 #include "Module/network/fnetwork.h"
 #include "Module/network/reply_check.h"
 #include "Module/object/app_object.h"
+#include "Module/remote_popup/remote_popup.h"
+#include "Plugin/ads/ads.h"
 #include "Plugin/services.h"
+#include "Plugin/transaction/transaction.h"
+#include "View/album_view.h"
+#include "View/charge_view.h"
+#include "View/play_view.h"
+#include "View/prologue_view.h"
+#include "View/screen_view.h"
+#include "View/shop_view.h"
 #include "View/start_view.h"
+#include "View/tutorial_view.h"
 #include "config.h"
 #include "eng/http.h"
 #include "eng/input.h"
@@ -28,7 +48,14 @@
 namespace {
 
 // Every scene of the game registers its factory by its name here.
-void registerScenes() { registerStartScene(); }
+void registerScenes() {
+    registerStartScene();
+    registerScreenScene();
+    registerPlayScene();
+    registerAlbumScene();
+    registerChargeScene();
+    registerShopScene();
+}
 
 // What a server reply can ask for, carried out by the account, the popup builder and the ads hub.
 void connectReplyActions() {
@@ -41,6 +68,19 @@ void connectReplyActions() {
 }
 
 void destroyAppObjects() {
+    AppObject<TutorialView>::destroy();
+    AppObject<AlbumView>::destroy();
+    AppObject<PlayView>::destroy();
+    AppObject<PrologueView>::destroy();
+    AppObject<ScreenView>::destroy();
+    AppObject<AlbumModel>::destroy();
+    AppObject<PrologueModel>::destroy();
+    AppObject<ScreenModel>::destroy();
+    AppObject<ShopView>::destroy();
+    AppObject<ChargeView>::destroy();
+    AppObject<Review>::destroy();
+    AppObject<ChargeModel>::destroy();
+    AppObject<ShopModel>::destroy();
     AppObject<StartView>::destroy();
     AppObject<EventObject, PieceModuleTag>::destroy();
     AppObject<PuzzleModel>::destroy();
@@ -76,8 +116,34 @@ void game::createAppObjects() {
     AppObject<PuzzleModel>::create();
     AppObject<EventObject, PieceModuleTag>::create();
     AppObject<StartView>::create();
+    // The story data and the views of the story, the home screen, the album and the tutorial.
+    AppObject<ScreenModel>::create();
+    AppObject<PrologueModel>::create();
+    AppObject<AlbumModel>::create();
+    AppObject<ScreenView>::create();
+    AppObject<PrologueView>::create();
+    AppObject<PlayView>::create();
+    AppObject<AlbumView>::create();
+    AppObject<TutorialView>::create();
+    // The item model, the flower stock, the review prompt and the gathering and shop views.
+    AppObject<ShopModel>::create();
+    AppObject<ChargeModel>::create();
+    AppObject<Review>::create();
+    AppObject<ChargeView>::create();
+    AppObject<ShopView>::create();
 
     connectReplyActions();
+    // While the server lets incentives show ("hidden_wall" false), the review prompt fetches its picture.
+    ads().addEventListener([](const Event& event) {
+             const eng::Json& hidden = event["result"];
+             if (event.name == "hidden_wall" && !(hidden.is_boolean() && hidden.get<bool>())) review().prepare();
+         }).release();
+    // A spend whose success had arrived but whose record outlived the app is settled at the next
+    // start-up by the refill it was owed.
+    transaction::setRefillOwedHandler([] {
+        charge_model().reload();
+        charge_model().fullCharge();
+    });
 }
 
 void game::main() {

@@ -2,15 +2,18 @@
 # Synthesises every sound of the game with sox and encodes it with lame.
 #   bash tools/sounds.sh [OUT_DIR]     (default: assets/Audio next to this script's folder)
 # Three looping tracks (home, charge, story) and the short effects (capture, heart, push, open, text).
-# The loops start and end on silence-free sustained pads faded over a few milliseconds at the seam, and
-# lame's gapless header lets the decoder drop its padding, so a loop restarts without a click.
+# A loop is periodic: its pad holds a whole number of cycles of every tone and of its tremolo, so the
+# last sample leads straight into the first with no fade at the seam; every phrase ends on a
+# short note, so the music does not die away before it comes round; and lame's gapless header lets
+# the decoder drop its padding. A loop therefore restarts without a click, a gap or a dip.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
 out="${1:-$here/../assets/Audio}"
 mkdir -p "$out"
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+[ -z "${KEEP_WORK:-}" ] || echo "work files: $work"
+trap '[ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
 
 rate=44100
 sx() { sox -q -R "$@"; }  # -R: repeatable noise, so a second run writes the same files
@@ -46,22 +49,39 @@ melody() {
   rm -f "$work"/n*.wav
 }
 
-# pad OUT SECONDS CHORD_NOTES...: a soft sustained chord under a whole loop
+# periodic HZ SECONDS: the frequency moved to the nearest one that fits a whole number of cycles
+# into the loop (at most half a cycle per loop away: a few hundredths of a hertz)
+periodic() {
+  echo "x = $1 * $2 + 0.5; scale = 0; c = x / 1; scale = 20; if (c < 1) c = 1; c / $2" | bc -l | sed 's/^\./0./'
+}
+
+# hz NOTE: the frequency of a note name such as A4 or C#5
+hz() {
+  local name=${1%[0-9]} octave=${1: -1}
+  local semis
+  case $name in
+    C) semis=-9 ;; C#) semis=-8 ;; D) semis=-7 ;; D#) semis=-6 ;; E) semis=-5 ;; F) semis=-4 ;;
+    F#) semis=-3 ;; G) semis=-2 ;; G#) semis=-1 ;; A) semis=0 ;; A#) semis=1 ;; B) semis=2 ;;
+  esac
+  echo "440 * e((($octave - 4) * 12 + $semis) / 12 * l(2))" | bc -l
+}
+
+# pad OUT SECONDS CHORD_NOTES...: a soft sustained chord under a whole loop, periodic over its length
 pad() {
   local outfile=$1 len=$2
   shift 2
   local synths=()
-  for n in "$@"; do synths+=(sine "$n"); done
-  sx -n -r $rate -c 1 "$outfile" synth "$len" "${synths[@]}" tremolo 0.5 30 vol 0.12
+  for n in "$@"; do synths+=(sine "$(periodic "$(hz "$n")" "$len")"); done
+  sx -r $rate -c $# -n -c 1 "$outfile" synth "$len" "${synths[@]}" remix - \
+    tremolo "$(periodic 0.5 "$len")" 30 vol 0.12
 }
 
-# loop NAME: mix the melody over its pad, fade the seam a few milliseconds, encode
+# loop NAME: mix the melody over its pad (no fade: both ends already meet), encode
 finish_loop() {
   local name=$1 mel=$2 padfile=$3
   local len
   len=$(soxi -D "$mel")
-  sx -m -v 1 "$mel" -v 1 "$padfile" -r $rate -c 1 "$work/$name-mix.wav" trim 0 "$len" \
-    fade t 0.008 "$len" 0.008 norm -3
+  sx -m -v 1 "$mel" -v 1 "$padfile" -r $rate -c 1 "$work/$name-mix.wav" trim 0 "$len" norm -3
   lame --quiet --noreplaygain -b 64 -m m "$work/$name-mix.wav" "$out/$name.mp3"
 }
 
@@ -78,7 +98,7 @@ melody "$work/home-mel.wav" $beat bell \
   E5 G5 C6  B5:2 G5  A5 F5 A5  G5:3 \
   E5 G5 C6  D6:2 B5  C6 A5 F5  E5:2 -  \
   F5 A5 C6  B5:2 G5  A5 G5 F5  E5:3 \
-  D5 F5 A5  G5 E5 C5  D5 B4 D5  C5:3
+  D5 F5 A5  G5 E5 C5  D5 B4 D5  C5 E5 D5
 pad "$work/home-pad.wav" "$(soxi -D "$work/home-mel.wav")" C4 E4 G4
 finish_loop home "$work/home-mel.wav" "$work/home-pad.wav"
 
@@ -92,14 +112,14 @@ melody "$work/charge-mel.wav" $beat pluck \
   G4 C5 E5 C5  D5 G5 B5 G5  C6:2 G5:2    C5:2 - -  \
   A4 C5 F5 C5  B4 D5 G5 D5  C5 E5 G5 E5  C5:2 - -  \
   C5 E5 G5 E5  A5 G5 E5 -   F5 A5 C6 A5  G5:2 - -  \
-  F5 E5 D5 E5  F5 G5 A5 B5  C6 G5 E5 D5  C5:2 - -
+  F5 E5 D5 E5  F5 G5 A5 B5  C6 G5 E5 D5  C5 E5 G4 B4
 pad "$work/charge-pad.wav" "$(soxi -D "$work/charge-mel.wav")" C3 G3 E4
 finish_loop charge "$work/charge-mel.wav" "$work/charge-pad.wav"
 
 # ---- story: slow bells over a warm A minor pad, 60 bpm (16 s) ----
 beat=1.0
 melody "$work/story-mel.wav" $beat bell \
-  A4 C5 E5 D5  C5:2 B4 -  F4 A4 C5 B4  A4:2 E4 -
+  A4 C5 E5 D5  C5:2 B4 -  F4 A4 C5 B4  A4 E4 G4 G4
 pad "$work/story-pad.wav" "$(soxi -D "$work/story-mel.wav")" A3 C4 E4
 finish_loop story "$work/story-mel.wav" "$work/story-pad.wav"
 

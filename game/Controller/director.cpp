@@ -1,5 +1,6 @@
 #include "Controller/director.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "Controller/playerInfo.h"
@@ -76,8 +77,8 @@ const std::array<std::array<int, Director::kPieces>, Director::kPhases> Director
 Director::Director() : adsHub_(placeholderHub()) {}
 
 int Director::getStage() const {
-    int64_t phase = storyPhase();
-    return static_cast<int>(phase > kPhases ? kPhases : phase);
+    // A damaged save file's phase (0, -1) reads as the first one.
+    return static_cast<int>(std::clamp<int64_t>(storyPhase(), 1, kPhases));
 }
 
 std::optional<int> Director::storyTimeAt(int stage, int step) {

@@ -9,13 +9,13 @@
 #include "Module/main_config/main_config.h"
 #include "Module/ksutil/ksutil.h"
 #include "Module/print/print.h"
+#include "Plugin/transaction/transaction.h"
 #include "View/start_view.h"
 #include "eng/clock.h"
 #include "eng/log.h"
 
 namespace {
 
-const char* const kDealFolder = "deal";
 
 // The last growth threshold of a phase (the tenth entry of the director's storyTime row).
 std::optional<double> lastThresholdOf(int phase) {
@@ -52,7 +52,7 @@ void start::willHide(const eng::SceneEvent&) { start_view().destroy(); }
 
 void start::boot() {
     // 1. The spend journal's folder.
-    if (!existsDirectory(kDealFolder)) createDirectory(kDealFolder);
+    if (!existsDirectory(transaction::dir)) createDirectory(transaction::dir);
 
     // 2. The cached account.
     std::string uid, token;
@@ -88,8 +88,9 @@ eng::Json start::storyParams() {
 }
 
 void start::onInit() {
-    // At every arrival: the director's init (test mode).
+    // At every arrival: the director's init (test mode), then the replay of the spend journal.
     director().init();
+    transaction::check();
     const eng::Json params = storyParams();
     if (movedOn_) return;
     movedOn_ = true;

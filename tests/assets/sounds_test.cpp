@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "asset_paths.h"
@@ -46,6 +47,12 @@ protected:
         return d;
     }
 
+    static double rms(const std::vector<Sint16>& v, size_t from, size_t to) {
+        double sum = 0;
+        for (size_t i = from; i < to && i < v.size(); ++i) sum += static_cast<double>(v[i]) * v[i];
+        return to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0;
+    }
+
     static int peak(const std::vector<Sint16>& v, size_t from, size_t to) {
         int p = 0;
         for (size_t i = from; i < to && i < v.size(); ++i) p = std::max(p, std::abs(static_cast<int>(v[i])));
@@ -80,5 +87,10 @@ TEST_F(Sounds, BackgroundTracksLoopWithoutAClickOrAGap) {
         const auto lead = std::find_if_not(d.samples.begin(), d.samples.end(), silent) - d.samples.begin();
         const auto trail = std::find_if_not(d.samples.rbegin(), d.samples.rend(), silent) - d.samples.rbegin();
         EXPECT_LT(static_cast<double>(lead + trail) / 44100, 0.02);
+        // A track that dies away before it comes round is heard as a dip at every turn: its last
+        // 0.8 s stay about as loud as the track is on the whole.
+        const size_t tail = static_cast<size_t>(0.8 * 44100);
+        ASSERT_GT(d.samples.size(), tail);
+        EXPECT_GT(rms(d.samples, d.samples.size() - tail, d.samples.size()), 0.75 * rms(d.samples, 0, d.samples.size()));
     }
 }

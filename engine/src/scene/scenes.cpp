@@ -4,6 +4,7 @@
 #include "eng/input.h"
 #include "eng/log.h"
 #include "eng/transition.h"
+#include "graphics/image_cache.h"
 
 namespace eng {
 
@@ -299,6 +300,8 @@ void Scenes::removeAll() {
     for (const auto& [name, scene] : cache_)
         if (name != current_ && name != overlay_ && name != arriving_) names.push_back(name);
     for (const auto& name : names) discard(name);
+    // The pictures only the discarded scenes showed are decoded again when a scene needs them.
+    detail::trimImageCache();
 }
 
 void Scenes::removeScene(const std::string& name) {

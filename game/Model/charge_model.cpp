@@ -1,0 +1,69 @@
+#include "Model/charge_model.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Controller/playerInfo.h"
+#include "Module/library/reader.h"
+#include "Module/object/app_object.h"
+#include "eng/clock.h"
+
+namespace {
+std::optional<double> saveNumber(const char* key) { return Reader(playerInfoData).number(key); }
+} // namespace
+
+ChargeModel& charge_model() { return AppObject<ChargeModel>::get(); }
+
+void ChargeModel::reload() {
+    if (auto limit = saveNumber("potionLimit")) potionLimit = static_cast<int>(*limit);
+    auto potion = saveNumber("potion");
+    potionNum = potion ? static_cast<int>(*potion) : potionLimit;
+}
+
+void ChargeModel::init() {
+    reload();
+    if (auto since = saveNumber("recoveryTime")) {
+        // Counted from the last collection every time, so each entry grants the whole time again
+        // (within the cap). A clock set back adds nothing rather than taking flowers away.
+        const double elapsed = std::max(0.0, static_cast<double>(eng::clock().epochSeconds()) - *since);
+        const double grown = std::floor(elapsed / kRegrowSeconds);
+        potionNum = static_cast<int>(std::min<double>(potionNum + grown, std::max(potionNum, potionLimit)));
+    }
+    savePotion();
+    announce("charge_model-init-finish");
+    timer = false;
+}
+
+void ChargeModel::startTimer() {
+    if (event || timer) return;
+    timer = true;
+    event = eng::timers().performWithDelay(1000, [this](const eng::TimerEvent& e) { tick(e.count); }, 0);
+}
+
+void ChargeModel::tick(int count) {
+    if (potionNum < potionLimit && count % kRegrowSeconds == 0) {
+        ++potionNum;
+        savePotion();
+        announce("charge_model-startTimerListener-finish");
+    } else if (potionNum >= potionLimit) {
+        stopTimer();
+        timer = false;
+    }
+}
+
+void ChargeModel::stopTimer() {
+    if (event) eng::timers().cancel(event);
+    event = {};
+}
+
+int ChargeModel::getRecoverTime() const { return (potionLimit - potionNum) * kRegrowSeconds; }
+
+void ChargeModel::fullCharge() {
+    potionNum = potionLimit > 0 ? potionLimit : kDefaultLimit;
+    savePotion();
+    announce("charge_model-fullCharge-finish");
+}
+
+void ChargeModel::savePotion() { playerInfo().set("potion", potionNum); }
+
+void ChargeModel::announce(const char* name) { dispatchEvent(Event(name, {{"potionNum", potionNum}})); }

@@ -1,0 +1,53 @@
+#pragma once
+// The deal journal: one record per pending spend in the documents folder, "deal/" + deal token +
+// ".json", holding {transaction_id, deal_token}. A record is on disk before its spend request
+// leaves and is deleted once the spend is known to be settled; records that survive a crash or a
+// lost reply are replayed to the server ("deal/restore.php") at the next start-up.
+//
+// A spend whose success reply has arrived is first marked in its record ("refill_owed": true)
+// before the field is refilled and the record deleted, so a kill anywhere in between neither loses
+// the refill nor asks the server for the heart back: the next start-up refills the field from a
+// marked record instead of restoring it.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "eng/json.h"
+
+namespace transaction {
+
+// The journal's folder in the documents folder.
+inline constexpr const char* dir = "deal";
+// Where records that are not JSON are set aside (beside the journal, so they are not replayed).
+inline constexpr const char* damagedDir = "deal-damaged";
+
+// A transaction id for one spend attempt: the SHA-256 (64 hex digits) of the time in seconds, the
+// consume count zero-padded to 9 digits, the user id and a draw of 0-1,000,000, joined. The number
+// -1 when the account has no id yet.
+eng::Json new_(const eng::Json& consumeCount);
+// Writes the record of a spend: 0 when it is on disk; -1 when an argument is missing, the deal token
+// is not a plain name, a record for the token exists already (it stays as it was), or the write failed.
+int save(const eng::Json& transactionId, const eng::Json& dealToken);
+// Replays every record of the folder (creating the folder when it is missing).
+void check();
+// Asks the server whether a record may go; deletes the record the reply names when it says so.
+void restore(const std::string& transactionId, const std::string& dealToken);
+// Deletes the record of a deal token; a missing one is no error.
+void destroy(const std::string& dealToken);
+
+// Marks the record of a deal token as settled by a successful spend whose refill is still owed.
+// False when there is no such record or the write failed.
+bool markRefillOwed(const std::string& dealToken);
+// What the start-up check does for a marked record (the boot installs the field refill).
+void setRefillOwedHandler(std::function<void()> handler);
+
+// A deal token names a file: only a plain run of letters, digits, "-" and "_" is accepted.
+bool isDealToken(std::string_view token);
+// The atomic writer's temporary names (".NAME.tmpNNNN"), which a kill can leave in the folder.
+bool isTemporaryName(std::string_view entry);
+// Whether a record for the deal token is on disk.
+bool hasRecord(std::string_view dealToken);
+// The record's file name inside the documents folder ("deal/TOKEN.json").
+std::string recordName(std::string_view dealToken);
+
+} // namespace transaction
