@@ -115,6 +115,14 @@ inline void starAt(cairo_t* cr, double x, double y, double outer, Rgb c) {
     cairo_restore(cr);
 }
 
+// A plant's stem from the ground up to `top`, swaying `sway` to each side on the way.
+inline void stem(cairo_t* cr, double x, double groundY, double top, double sway, double width, Rgb c) {
+    const double h = groundY - top;
+    cairo_move_to(cr, x, groundY);
+    cairo_curve_to(cr, x - sway, groundY - h * 0.4, x + sway, groundY - h * 0.7, x, top);
+    stroke(cr, c, width);
+}
+
 // A ribbon bow of two loops and a knot.
 inline void bow(cairo_t* cr, double x, double y, double s, Rgb c) {
     for (int side = -1; side <= 1; side += 2) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "figure.h"
+#include "figure_util.h"
 #include "props.h"
 #include "paint.h"
 
@@ -16,12 +17,7 @@ namespace {
 using namespace figure;
 
 void sprout(cairo_t* cr, double x, double groundY, double s) {
-    cairo_move_to(cr, x, groundY);
-    cairo_curve_to(cr, x - s * 0.05, groundY - s * 0.3, x + s * 0.05, groundY - s * 0.5, x, groundY - s * 0.7);
-    setColor(cr, hex(0x5fa864));
-    cairo_set_line_width(cr, s * 0.07);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_stroke(cr);
+    stem(cr, x, groundY, groundY - s * 0.7, s * 0.05, s * 0.07, hex(0x5fa864));
     leafShape(cr, x, groundY - s * 0.35, s * 0.45, -160, hex(0x9bd39d));
     leafShape(cr, x, groundY - s * 0.45, s * 0.4, -25, hex(0x9bd39d));
     flower(cr, 1, x, groundY - s * 0.78, s * 0.24, 15);

@@ -328,12 +328,7 @@ void drawBee(cairo_t* cr, double x, double y, double s, double angleDeg) {
 void drawMoonFlower(cairo_t* cr, double x, double groundY, double s) {
     // stem and leaves
     const double top = groundY - s * 1.6;
-    cairo_move_to(cr, x, groundY);
-    cairo_curve_to(cr, x - s * 0.15, groundY - s * 0.6, x + s * 0.15, groundY - s * 1.1, x, top);
-    setColor(cr, hex(0x6fae8a));
-    cairo_set_line_width(cr, s * 0.06);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_stroke(cr);
+    stem(cr, x, groundY, top, s * 0.15, s * 0.06, hex(0x6fae8a));
     leafShape(cr, x, groundY - s * 0.45, s * 0.55, -155, hex(0x8fcfa8));
     leafShape(cr, x, groundY - s * 0.75, s * 0.5, -25, hex(0x8fcfa8));
     glow(cr, x, top, s * 1.3, hex(0xf4f0ff, 0.55));
