@@ -6,13 +6,17 @@ std::filesystem::path assetsDir() { return BLOOMREAP_ASSETS_DIR; }
 
 std::filesystem::path resource(const std::string& relative) { return assetsDir() / relative; }
 
+// Backgrounds and full-screen panels are placed by their top-left corner and drawn 1386 tall, so that a
+// 19.5 : 9 phone (640 x 1386 content units) shows no bar under them; a 1136 screen shows their top part.
+constexpr int kTall = 1386;
+
 std::vector<NamedPicture> pictures() {
     std::vector<NamedPicture> p = {
         // launch pictures: the start view names them at the resource root
         {"Default@2x.png", 640, 960},
-        {"Default-568h@2x.png", 640, 1136},
+        {"Default-568h@2x.png", 640, kTall},
         // home screen
-        {"Images/play/bg.png", 640, 1136},
+        {"Images/play/bg.png", 640, kTall},
         {"Images/play/footer.png", 640, 108},
         {"Images/play/comment.png", 100, 48},
         {"Images/play/share.png", 34, 34},
@@ -35,21 +39,21 @@ std::vector<NamedPicture> pictures() {
         {"Images/tutorial/3.png", 400, 300},
         {"Images/tutorial/4.png", 400, 300},
         // gathering screen
-        {"Images/charge/bg.jpg", 640, 1136},
+        {"Images/charge/bg.jpg", 640, kTall},
         {"Images/charge/review.png", 500, 100},
         {"Images/charge/limit.png", 200, 110},
         {"Images/charge/recover.png", 200, 110},
         {"Images/charge/footer.png", 640, 108},
         {"Images/share/btn.png", 220, 100},
         // story
-        {"Images/story/bg.jpg", 640, 1136},
+        {"Images/story/bg.jpg", 640, kTall},
         {"Images/story/next.jpg", 220, 72},
         {"Images/story/popup.png", 520, 560},
         {"Images/story/popup_next.png", 160, 66},
         {"Images/story/share.png", 160, 66},
         {"Images/story/close.png", 64, 64},
         // album
-        {"Images/album/bg.jpg", 640, 1136},
+        {"Images/album/bg.jpg", 640, kTall},
         {"Images/album/cell_bg.png", 300, 410},
         {"Images/album/cell_title.png", 270, 56},
         {"Images/album/lock_name.jpg", 240, 52},
@@ -65,7 +69,7 @@ std::vector<NamedPicture> pictures() {
     for (int phase = 1; phase <= 11; ++phase) {
         const std::string n = std::to_string(phase);
         p.push_back({"Images/play/puzzle/" + n + ".png", 600, 750});  // fills the 3 x 3 grid
-        p.push_back({"Images/story/bg/" + n + ".jpg", 640, 1136});
+        p.push_back({"Images/story/bg/" + n + ".jpg", 640, kTall});
         p.push_back({"Images/share/banner/" + n + ".jpg", 600, 315});
     }
     for (int kind = 1; kind <= 6; ++kind) p.push_back({"Images/charge/obje/" + std::to_string(kind) + ".png", 96, 96});

@@ -103,3 +103,13 @@ TEST(Pictures, OverlayButtonsHaveClearCorners) {
         EXPECT_EQ(img.alphaAt(img.s->w - 1, img.s->h - 1), 0);
     }
 }
+
+// The gauge is drawn from three pieces; each must be paint at its middle row, or the bar loses its ends.
+TEST(Pictures, GaugePiecesArePaintedAcrossTheirMiddle) {
+    for (const char* path : {"Images/status/left.png", "Images/status/metor.png", "Images/status/right.png"}) {
+        SCOPED_TRACE(path);
+        Surface img(resource(path));
+        ASSERT_NE(img.s, nullptr);
+        for (int x = 0; x < img.s->w; ++x) EXPECT_GT(img.alphaAt(x, img.s->h / 2), 200) << "x " << x;
+    }
+}

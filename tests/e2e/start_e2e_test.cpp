@@ -27,7 +27,10 @@ double meanDifference(SDL_Surface* shot, SDL_Surface* picture) {
         for (int gx = 0; gx < 24; ++gx) {
             double cx = (gx + 0.5) * 640 / 24, cy = (gy + 0.5) * 1136 / 40;
             int sx = static_cast<int>(ox + cx * scale), sy = static_cast<int>(oy + cy * scale);
-            int px = static_cast<int>(cx * picture->w / 640), py = static_cast<int>(cy * picture->h / 1136);
+            // the picture lies at the top-left corner at one pixel per unit of its 640 width; a picture
+            // taller than the screen (drawn for taller phones) runs on below it
+            const double unit = picture->w / 640.0;
+            int px = static_cast<int>(cx * unit), py = static_cast<int>(cy * unit);
             auto* a = static_cast<const uint8_t*>(shot->pixels) + sy * shot->pitch + sx * 4;
             auto* b = static_cast<const uint8_t*>(picture->pixels) + py * picture->pitch + px * 4;
             for (int c = 0; c < 3; ++c) total += std::abs(int(a[c]) - int(b[c]));

@@ -17,8 +17,8 @@ void fieldBackground(cairo_t* cr, int w, int h) {
     // the lawn inside the walls (x 60..590, y 260..856)
     verticalGradient(cr, 0, 230, w, h - 230, hex(0xc8ecc0), hex(0xa9dca6));
     Rng rng(11);
-    for (int i = 0; i < 260; ++i) {  // grass tufts
-        const double gx = rng.range(0, w), gy = rng.range(240, h - 210);
+    for (int i = 0; i < 360; ++i) {  // grass tufts
+        const double gx = rng.range(0, w), gy = rng.range(240, h - 10);
         cairo_move_to(cr, gx - 4, gy);
         cairo_line_to(cr, gx, gy - 9);
         cairo_line_to(cr, gx + 4, gy);
@@ -26,29 +26,25 @@ void fieldBackground(cairo_t* cr, int w, int h) {
         cairo_set_line_width(cr, 2);
         cairo_stroke(cr);
     }
-    // a white garden fence all round the field
-    const double top = 250, bottom = h - 272, left = 48, right = w - 48;
-    for (double x = left; x <= right; x += 34) {
-        roundedRect(cr, x - 7, top - 26, 14, 34, 5);
-        roundedRect(cr, x - 7, bottom - 26, 14, 34, 5);
-    }
-    for (double y = top; y <= bottom; y += 34) {
+    // a white garden fence along the top wall (y 250) and down both sides; the bottom wall moves with
+    // the screen's height, so the lawn simply runs on under the footer
+    const double top = 250, left = 48, right = w - 48;
+    for (double x = left; x <= right; x += 34) roundedRect(cr, x - 7, top - 26, 14, 34, 5);
+    for (double y = top; y <= h + 34; y += 34) {
         roundedRect(cr, left - 7, y - 12, 14, 30, 5);
         roundedRect(cr, right - 7, y - 12, 14, 30, 5);
     }
     setColor(cr, hex(0xfffaf4));
     cairo_fill(cr);
     cairo_rectangle(cr, left, top - 8, right - left, 8);
-    cairo_rectangle(cr, left, bottom - 8, right - left, 8);
     setColor(cr, hex(0xf3e6da));
     cairo_fill(cr);
     // flowers planted along the fence
-    for (double x = left + 20; x < right; x += 62) {
-        flower(cr, 1 + static_cast<int>(x) % 6, x, bottom + 24, 12, x);
-        flower(cr, 1 + static_cast<int>(x / 3) % 6, x + 25, top + 18, 9, x);
+    for (double x = left + 20; x < right; x += 62) flower(cr, 1 + static_cast<int>(x / 3) % 6, x + 25, top + 18, 9, x);
+    for (double y = top + 60; y < h; y += 90) {
+        flower(cr, 1 + static_cast<int>(y) % 6, left + 16, y, 10, y);
+        flower(cr, 1 + static_cast<int>(y / 7) % 6, right - 16, y + 45, 10, y);
     }
-    // the strip under the field, behind the footer and the banner
-    verticalGradient(cr, 0, h - 240, w, 240, hex(0xffe6ee, 0.0), hex(0xffe6ee, 1.0));
 }
 
 // Two painted buttons side by side; tap areas lie over the left and right halves.
@@ -97,14 +93,7 @@ void shareButtons(cairo_t* cr, int w, int h) {
     tag.fill = hex(0x3fa860);
     text(cr, "LINE", half / 2, 31, tag);
     text(cr, "LINE分享", half / 2, 66, outlined(20, hex(0x2f8a4a)));
-    ellipsePath(cr, half * 1.5, 30, 20, 15);
-    setColor(cr, pal::white);
-    cairo_fill(cr);
-    cairo_move_to(cr, half * 1.5 + 18, 26);
-    cairo_line_to(cr, half * 1.5 + 28, 30);
-    cairo_line_to(cr, half * 1.5 + 18, 34);
-    setColor(cr, hex(0xffc45a));
-    cairo_fill(cr);
+    drawBird(cr, half * 1.5 - 2, 32, 15, pal::white, hex(0xcfe6fa));
     text(cr, "推特分享", half * 1.5, 66, outlined(20, hex(0x3a7fb8)));
 }
 
@@ -141,17 +130,24 @@ void fieldFlower(cairo_t* cr, int w, int h, int kind) {
     flower(cr, kind, w / 2.0, h / 2.0 - 2, w * 0.33, kind * 11);
 }
 
+// The picture attached to a share: the chapter's garden with Lei on the right, the title on a soft
+// veil that fades out towards her (no edge), and the chapter's name as the story page shows it.
 void shareBanner(cairo_t* cr, int w, int h, int phase) {
     drawScene(cr, phase, 0, 0, w, h, h * 0.62);
-    drawHeroine(cr, phase, w * 0.74, h * 0.97, h * 0.9 * heroineStature(phase));
-    verticalGradient(cr, 0, 0, w * 0.6, h, hex(0xffffff, 0.55), hex(0xffffff, 0.35));
+    // her head stays inside the picture, the umbrella's canopy and the wreath included
+    const double height = phase == 7 ? h * 0.6 : h * (0.5 + 0.4 * heroineStature(phase));
+    drawHeroine(cr, phase, w * 0.76, h * 0.96, phase == 1 ? h * 0.7 : height);
+    cairo_rectangle(cr, 0, 0, w, h);
+    fillLinear(cr, 0, 0, w * 0.62, 0,
+               {{0, withAlpha(pal::white, 0.6)}, {0.55, withAlpha(pal::white, 0.45)}, {1, withAlpha(pal::white, 0)}});
+    glow(cr, w * 0.3, h * 0.45, w * 0.3, hex(0xffffff, 0.55));
     drawLogo(cr, w * 0.3, h * 0.36, 0.5);
     TextStyle st;
     st.px = 30;
     st.fill = hex(0xe0608a);
     st.outline = pal::white;
     st.outlineWidth = 5;
-    text(cr, "第" + std::to_string(phase) + "章", w * 0.3, h * 0.7, st);
+    text(cr, chapterLabel(phase), w * 0.3, h * 0.7, st);
     st.px = 20;
     st.fill = pal::ink;
     st.outlineWidth = 4;
@@ -161,7 +157,7 @@ void shareBanner(cairo_t* cr, int w, int h, int phase) {
 }  // namespace
 
 void addFieldPictures(Catalog& c) {
-    c.push_back({"Images/charge/bg.jpg", 640, 1136, fieldBackground});
+    c.push_back({"Images/charge/bg.jpg", 640, kTallHeight, fieldBackground});
     c.push_back({"Images/charge/review.png", 500, 100, reviewButtons});
     c.push_back({"Images/charge/limit.png", 200, 110, capButton});
     c.push_back({"Images/charge/recover.png", 200, 110, refillButton});

@@ -50,27 +50,6 @@ void camera(cairo_t* cr, double cx, double cy, double s) {
     cairo_fill(cr);
 }
 
-void bird(cairo_t* cr, double cx, double cy, double s) {
-    // a round little bird: the share button
-    ellipsePath(cr, cx, cy, s, s * 0.8);
-    setColor(cr, pal::white);
-    cairo_fill(cr);
-    cairo_new_path(cr);
-    cairo_move_to(cr, cx - s * 0.3, cy - s * 0.1);
-    cairo_curve_to(cr, cx - s * 0.9, cy - s * 0.9, cx + s * 0.2, cy - s * 0.6, cx + s * 0.1, cy + s * 0.2);
-    setColor(cr, hex(0xd6ecfb));
-    cairo_fill(cr);
-    cairo_arc(cr, cx + s * 0.35, cy - s * 0.2, s * 0.12, 0, 2 * M_PI);
-    setColor(cr, hex(0x3d5a80));
-    cairo_fill(cr);
-    cairo_move_to(cr, cx + s * 0.85, cy - s * 0.15);
-    cairo_line_to(cr, cx + s * 1.25, cy);
-    cairo_line_to(cr, cx + s * 0.85, cy + s * 0.12);
-    cairo_close_path(cr);
-    setColor(cr, hex(0xffc45a));
-    cairo_fill(cr);
-}
-
 void homeBackground(cairo_t* cr, int w, int h) {
     drawPastelBackdrop(cr, w, h, 3);
     // wooden picture frame around the puzzle (cells span 20..620 x 160..910)
@@ -96,11 +75,24 @@ void homeBackground(cairo_t* cr, int w, int h) {
     TextStyle x2 = outlined(24, hex(0xd0406a));
     text(cr, "×2", w - 238, 64, x2);
     roundIcon(cr, w - 150, 50, 40, hex(0x8fc6ef));
-    bird(cr, w - 154, 52, 22);
+    drawBird(cr, w - 150, 54, 19, pal::white, hex(0xcfe6fa));
     roundIcon(cr, w - 50, 50, 40, hex(0xb9a3e8));
     camera(cr, w - 50, 52, 21);
-    // soft band at the bottom where the footer and the banner sit
-    verticalGradient(cr, 0, h - 230, w, 230, hex(0xffffff, 0), hex(0xffe0ea, 0.8));
+    // under the frame a strip of meadow runs down to the picture's end: the footer and the banner lie
+    // on it wherever the screen's height puts them
+    const double meadowTop = 934;
+    cairo_move_to(cr, 0, meadowTop + 14);
+    for (double x = 0; x <= w; x += 16) cairo_line_to(cr, x, meadowTop + 8 * std::sin(x / 55.0) + 6);
+    cairo_line_to(cr, w, h);
+    cairo_line_to(cr, 0, h);
+    cairo_close_path(cr);
+    fillVertical(cr, meadowTop, h, {{0, {0.83, 0.94, 0.82}}, {1, {0.72, 0.89, 0.72}}});
+    Rng rng(29);
+    for (int i = 0; i < 70; ++i) {
+        const double fx = rng.range(0, w), fy = rng.range(meadowTop + 24, h - 8);
+        leafShape(cr, fx, fy + 6, 14, rng.range(-160, -120), withAlpha(hex(0x7fc486), 0.9));
+        flower(cr, 1 + i % 6, fx, fy, rng.range(8, 14), rng.range(0, 360));
+    }
 }
 
 // The home footer: four painted buttons under the tap areas 0-148, 148-311, 310-470 and 470-640.
@@ -170,19 +162,27 @@ void feverBadge(cairo_t* cr, int w, int h) {
     text(cr, "双倍中", w / 2.0 + 14, h / 2.0 - 3, outlined(22, hex(0xc0305a)));
 }
 
+// The shop: a round plate with a striped awning and a heart, its label on a ribbon that stays inside
+// the picture (the corners stay clear: it is drawn over the home screen).
 void shopButton(cairo_t* cr, int w, int h) {
-    roundIcon(cr, w / 2.0, h / 2.0 - 4, w / 2.0 - 4, hex(0xffc46b));
-    // a little shop awning
-    for (int i = 0; i < 4; ++i) {
+    roundIcon(cr, w / 2.0, h / 2.0 - 6, w / 2.0 - 8, hex(0xffc46b));
+    cairo_save(cr);
+    cairo_arc(cr, w / 2.0, h / 2.0 - 6, w / 2.0 - 10, 0, 2 * M_PI);
+    cairo_clip(cr);
+    for (int i = 0; i < 5; ++i) {
         cairo_new_path(cr);
-        cairo_arc(cr, 26 + i * 16, 38, 8, 0, M_PI);
+        cairo_rectangle(cr, 20 + i * 12, 20, 12, 12);
+        cairo_arc(cr, 26 + i * 12, 32, 6, 0, M_PI);
         setColor(cr, i % 2 ? pal::white : hex(0xff8fab));
         cairo_fill(cr);
-        cairo_rectangle(cr, 18 + i * 16, 24, 16, 14);
-        cairo_fill(cr);
     }
-    fillHeart(cr, w / 2.0, 56, 26, hex(0xff6f95));
-    text(cr, "商店", w / 2.0, 80, outlined(22, hex(0xc07a20)));
+    cairo_restore(cr);
+    fillHeart(cr, w / 2.0, 52, 26, hex(0xff6f95));
+    roundedRect(cr, 10, 69, w - 20, 26, 13);
+    setColor(cr, hex(0xc07a20));
+    cairo_fill(cr);
+    rimmedPlate(cr, 10, 66, w - 20, 26, 13, hex(0xff8fab), 2.5);
+    text(cr, "商店", w / 2.0, 79, outlined(19, hex(0xc0406a)));
 }
 
 void statusPlate(cairo_t* cr, int w, int h) {
@@ -211,6 +211,12 @@ void statusPlate(cairo_t* cr, int w, int h) {
     fillHeart(cr, 262, 32, 26, hex(0xff8fab));
 }
 
+// The gauge's pink, lighter along the top; the caps and the stretched middle share it so they join.
+void fillGaugePink(cairo_t* cr, int h) {
+    fillVertical(cr, 0, h, {{0, {1.0, 0.72, 0.8}}, {0.3, {1.0, 0.85, 0.9}}, {1, {0.93, 0.42, 0.58}}});
+}
+
+// A half disc that rounds off one end of the gauge: the left cap bulges left, the right one right.
 void gaugeCap(cairo_t* cr, int w, int h, bool left) {
     cairo_new_path(cr);
     if (left) {
@@ -219,24 +225,12 @@ void gaugeCap(cairo_t* cr, int w, int h, bool left) {
         cairo_arc(cr, 0, h / 2.0, h / 2.0, -M_PI / 2, M_PI / 2);
     }
     cairo_close_path(cr);
-    verticalGradient(cr, 0, 0, w, h, hex(0xffffff, 0), hex(0xffffff, 0));
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, h);
-    cairo_pattern_add_color_stop_rgb(g, 0, 1.0, 0.72, 0.8);
-    cairo_pattern_add_color_stop_rgb(g, 1, 0.93, 0.42, 0.58);
-    cairo_set_source(cr, g);
-    cairo_fill(cr);
-    cairo_pattern_destroy(g);
+    fillGaugePink(cr, h);
 }
 
 void gaugeMiddle(cairo_t* cr, int w, int h) {
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, h);
-    cairo_pattern_add_color_stop_rgb(g, 0, 1.0, 0.72, 0.8);
-    cairo_pattern_add_color_stop_rgb(g, 0.3, 1.0, 0.85, 0.9);
-    cairo_pattern_add_color_stop_rgb(g, 1, 0.93, 0.42, 0.58);
-    cairo_set_source(cr, g);
     cairo_rectangle(cr, 0, 0, w, h);
-    cairo_fill(cr);
-    cairo_pattern_destroy(g);
+    fillGaugePink(cr, h);
 }
 
 void gaugeMarker(cairo_t* cr, int w, int h) {
@@ -327,7 +321,7 @@ void starParticle(cairo_t* cr, int w, int h) {
 }  // namespace
 
 void addHomePictures(Catalog& c) {
-    c.push_back({"Images/play/bg.png", 640, 1136, homeBackground});
+    c.push_back({"Images/play/bg.png", 640, kTallHeight, homeBackground});
     c.push_back({"Images/play/footer.png", 640, 108, homeFooter});
     c.push_back({"Images/play/comment.png", 100, 48, commentPlate});
     c.push_back({"Images/play/share.png", 34, 34, shareBadge});

@@ -13,6 +13,19 @@ namespace {
 
 void albumBackground(cairo_t* cr, int w, int h) {
     drawPastelBackdrop(cr, w, h, 21);
+    // a striped wallpaper with small flowers between the stripes, like the inside of a keepsake box
+    for (double x = 0; x < w; x += 64) {
+        cairo_rectangle(cr, x, 0, 30, h);
+        setColor(cr, hex(0xffffff, 0.22));
+        cairo_fill(cr);
+    }
+    for (double y = 40; y < h; y += 120)
+        for (double x = 47 + (static_cast<int>(y / 120) % 2) * 64; x < w; x += 128) {
+            cairo_push_group(cr);
+            flower(cr, static_cast<int>(x + y) % 2 ? 1 : 6, x, y, 7, y);
+            cairo_pop_group_to_source(cr);
+            cairo_paint_with_alpha(cr, 0.55);
+        }
     // bookshelf stripes behind the grid
     for (double y = 160; y < h - 200; y += 430) {
         roundedRect(cr, 0, y + 380, w, 18, 6);
@@ -65,12 +78,7 @@ void titlePlate(cairo_t* cr, int w, int h) {
         setColor(cr, hex(0xe98aa6));
         cairo_fill(cr);
     }
-    roundedRect(cr, 18, 2, w - 36, h - 10, 12);
-    setColor(cr, hex(0xff9fb8));
-    cairo_fill_preserve(cr);
-    setColor(cr, pal::white);
-    cairo_set_line_width(cr, 3);
-    cairo_stroke(cr);
+    rimmedPlate(cr, 18, 2, w - 36, h - 10, 12, hex(0xff9fb8), 3);
 }
 
 void lockedTitle(cairo_t* cr, int w, int h) {
@@ -108,12 +116,7 @@ void albumFooter(cairo_t* cr, int w, int h) {
 // Card 560 x 720. The back area is 150 x 80, centred 110 in from the right and 90 up from the bottom.
 void shopCard(cairo_t* cr, int w, int h) {
     paperPanel(cr, 6, 40, w - 12, h - 46, 36);
-    roundedRect(cr, w / 2.0 - 150, 8, 300, 70, 35);
-    setColor(cr, hex(0xffc46b));
-    cairo_fill_preserve(cr);
-    setColor(cr, pal::white);
-    cairo_set_line_width(cr, 5);
-    cairo_stroke(cr);
+    rimmedPlate(cr, w / 2.0 - 150, 8, 300, 70, 35, hex(0xffc46b), 5);
     text(cr, "爱心商店", w / 2.0, 43, outlined(34, hex(0xc07a20)));
     fillHeart(cr, w / 2.0, 210, 140, hex(0xff7fa3));
     sparkle(cr, w / 2.0 + 90, 150, 18, hex(0xffe27a));
@@ -128,21 +131,86 @@ void shopCard(cairo_t* cr, int w, int h) {
            ButtonStyle{hex(0xb9a3e8), {}, 30, 7, pal::white, {}, 30});
 }
 
-// The reward row 520 x 150: icon on the left (loaded from the net), title, then the label at the right.
+// A cat's face, the promoted app's mascot: it stands in the icon well until the real icon arrives.
+void catFace(cairo_t* cr, double cx, double cy, double r) {
+    for (int s = -1; s <= 1; s += 2) {
+        cairo_move_to(cr, cx + s * r * 0.85, cy - r * 0.2);
+        cairo_line_to(cr, cx + s * r * 0.75, cy - r * 1.05);
+        cairo_line_to(cr, cx + s * r * 0.2, cy - r * 0.7);
+        cairo_close_path(cr);
+    }
+    setColor(cr, hex(0xffd9a8));
+    cairo_fill_preserve(cr);
+    setColor(cr, hex(0xc98a50));
+    cairo_set_line_width(cr, 2.5);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke(cr);
+    ellipsePath(cr, cx, cy, r, r * 0.82);
+    setColor(cr, hex(0xffe2b8));
+    cairo_fill_preserve(cr);
+    setColor(cr, hex(0xc98a50));
+    cairo_stroke(cr);
+    for (int s = -1; s <= 1; s += 2) {
+        cairo_arc(cr, cx + s * r * 0.38, cy - r * 0.05, r * 0.1, 0, 2 * M_PI);
+        setColor(cr, hex(0x5a3a30));
+        cairo_fill(cr);
+        glow(cr, cx + s * r * 0.6, cy + r * 0.25, r * 0.2, hex(0xff9fb8, 0.8));
+        for (int k = -1; k <= 1; k += 2) {
+            cairo_move_to(cr, cx + s * r * 0.7, cy + r * 0.15 + k * r * 0.06);
+            cairo_line_to(cr, cx + s * r * 1.15, cy + r * 0.1 + k * r * 0.16);
+        }
+    }
+    setColor(cr, hex(0xc98a50));
+    cairo_set_line_width(cr, 1.5);
+    cairo_stroke(cr);
+    cairo_move_to(cr, cx - r * 0.15, cy + r * 0.2);
+    cairo_curve_to(cr, cx - r * 0.1, cy + r * 0.32, cx, cy + r * 0.3, cx, cy + r * 0.2);
+    cairo_curve_to(cr, cx, cy + r * 0.3, cx + r * 0.1, cy + r * 0.32, cx + r * 0.15, cy + r * 0.2);
+    setColor(cr, hex(0x8a5a40));
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
+}
+
+// The reward row 520 x 150: the icon well on the left (the app's icon is loaded over it), the title's
+// lane in the middle, and the label's button on the right, under its tap area.
 void rewardRow(cairo_t* cr, int w, int h) {
     setColor(cr, hex(0xfffaf2));
     cairo_paint(cr);
     roundedRect(cr, 3, 3, w - 6, h - 6, 22);
-    setColor(cr, hex(0xffeef3));
-    cairo_fill_preserve(cr);
+    fillVertical(cr, 0, h, {{0, {1.0, 0.96, 0.97}}, {1, {1.0, 0.89, 0.92}}}, true);
     setColor(cr, hex(0xf4b6c8));
     cairo_set_line_width(cr, 4);
     cairo_stroke(cr);
-    roundedRect(cr, 20, 25, 100, 100, 20);  // where the app's icon appears
-    setColor(cr, pal::white);
+    // faint hearts behind the title
+    for (int i = 0; i < 6; ++i) {
+        heartPath(cr, 150 + i * 28, i % 2 ? 30 : 122, 14);
+        setColor(cr, hex(0xffc2d3, 0.45));
+        cairo_fill(cr);
+    }
+    // the icon well with the mascot waiting in it
+    roundedRect(cr, 18, 23, 104, 104, 22);
+    setColor(cr, hex(0xe8b0c0, 0.6));
     cairo_fill(cr);
-    fillStar(cr, 70, 75, 26, hex(0xffe27a));
-    button(cr, w - 190, 32, 172, 92, "", ButtonStyle{hex(0xff9fb8), {}, 24, 7, pal::white, {}, 28});
+    roundedRect(cr, 20, 20, 100, 100, 20);
+    setColor(cr, pal::white);
+    cairo_fill_preserve(cr);
+    setColor(cr, hex(0xf4b6c8));
+    cairo_set_line_width(cr, 3);
+    cairo_stroke(cr);
+    catFace(cr, 70, 76, 30);
+    // a "recommended" tag on the well's corner
+    rimmedPlate(cr, 8, 8, 58, 24, 12, hex(0xff7fa3), 2);
+    text(cr, "推荐", 37, 20, outlined(15, hex(0xc0406a)));
+    // dotted divider after the title's lane (130..290), then the label's button: the label (bold 38) is
+    // centred 100 in from the row's right end, and an offer such as "回复之心×1" needs some 220 of it
+    for (int y = 28; y < h - 24; y += 10) {
+        cairo_arc(cr, 294, y, 1.8, 0, 2 * M_PI);
+        setColor(cr, hex(0xf0a8bc));
+        cairo_fill(cr);
+    }
+    button(cr, 300, 30, w - 306, 94, "", ButtonStyle{hex(0xff9fb8), {}, 26, 7, pal::white, {}, 28});
+    fillHeart(cr, w - 22, 30, 26, hex(0xff5f88));
+    sparkle(cr, 306, 34, 9, hex(0xfff2a0));
 }
 
 // ---- digits ----
@@ -221,25 +289,74 @@ void tutorialField(cairo_t* cr, int w, int h) {
 
 // ---- adverts ----
 
-// Interstitial frame, centred on the screen; its web view (600 x 500) sits 75 below the centre.
+// Interstitial frame 630 x 680, centred on the screen. Its web view (600 x 500) sits 75 below the
+// centre, so it covers y 165..665 of the frame; the well under it is dressed for the moment before
+// the page arrives (or when it cannot), and the header above it carries the title.
 void adFrame(cairo_t* cr, int w, int h) {
-    verticalGradient(cr, 0, 0, w, h, hex(0xffd2de), hex(0xffe9d6));
-    cairo_rectangle(cr, 4, 4, w - 8, h - 8);
+    // outside the rounded card: the dim of the backdrop the frame is shown on
+    setColor(cr, hex(0x2c2428));
+    cairo_paint(cr);
+    const double viewTop = h / 2.0 + 75 - 250, viewLeft = w / 2.0 - 300;
+    roundedRect(cr, 2, 2, w - 4, h - 4, 30);
+    fillVertical(cr, 0, h, {{0, {1.0, 0.8, 0.86}}, {0.3, {1.0, 0.9, 0.9}}, {1, {1.0, 0.91, 0.84}}}, true);
     setColor(cr, pal::white);
-    cairo_set_line_width(cr, 6);
+    cairo_set_line_width(cr, 5);
     cairo_stroke(cr);
-    const double viewTop = h / 2.0 + 75 - 250;
-    TextStyle st;
-    st.px = 40;
-    st.fill = hex(0xe0608a);
-    st.outline = pal::white;
-    st.outlineWidth = 5;
-    text(cr, "推荐给你", w / 2.0, viewTop / 2.0, st);
-    fillHeart(cr, w / 2.0 - 130, viewTop / 2.0, 34, hex(0xff8fab));
-    fillHeart(cr, w / 2.0 + 130, viewTop / 2.0, 34, hex(0xff8fab));
-    cairo_rectangle(cr, w / 2.0 - 306, viewTop - 6, 612, 512);
+    // polka dots and a scalloped lace along the header
+    for (double y = 20; y < viewTop - 10; y += 30)
+        for (double x = 24 + (static_cast<int>(y / 30) % 2) * 15; x < w - 20; x += 30) {
+            cairo_arc(cr, x, y, 4, 0, 2 * M_PI);
+            setColor(cr, hex(0xffffff, 0.5));
+            cairo_fill(cr);
+        }
+    for (double x = 14; x < w - 10; x += 24) {
+        cairo_arc(cr, x + 12, viewTop - 14, 12, 0, M_PI);
+        setColor(cr, pal::white);
+        cairo_fill(cr);
+    }
+    // the title ribbon with its folded ends
+    for (int s = -1; s <= 1; s += 2) {
+        const double ex = w / 2.0 + s * 205;
+        cairo_move_to(cr, ex, 52);
+        cairo_line_to(cr, ex + s * 40, 52);
+        cairo_line_to(cr, ex + s * 26, 80);
+        cairo_line_to(cr, ex + s * 40, 108);
+        cairo_line_to(cr, ex, 108);
+        cairo_close_path(cr);
+        setColor(cr, hex(0xe9799a));
+        cairo_fill(cr);
+    }
+    rimmedPlate(cr, w / 2.0 - 210, 42, 420, 72, 20, hex(0xff9fb8), 4);
+    text(cr, "推荐给你", w / 2.0, 78, outlined(40, hex(0xc0406a)));
+    fillHeart(cr, w / 2.0 - 150, 78, 32, hex(0xfff0a0));
+    fillHeart(cr, w / 2.0 + 150, 78, 32, hex(0xfff0a0));
+    sparkle(cr, w / 2.0 + 190, 40, 12, hex(0xfff6c0));
+    sparkle(cr, w / 2.0 - 196, 118, 9, hex(0xffffff));
+    // the well under the page: cream, a flower wreath and a line for the wait
+    roundedRect(cr, viewLeft - 6, viewTop - 6, 612, 512, 14);
     setColor(cr, pal::white);
     cairo_fill(cr);
+    roundedRect(cr, viewLeft, viewTop, 600, 500, 10);
+    setColor(cr, hex(0xfffaf2));
+    cairo_fill(cr);
+    const double cx = w / 2.0, cy = viewTop + 220;
+    for (int i = 0; i < 12; ++i) {
+        const double a = i * M_PI / 6;
+        leafShape(cr, cx + std::cos(a) * 95, cy + std::sin(a) * 95, 34, a * 180 / M_PI + 100,
+                  withAlpha(hex(0x9bd39d), 0.8));
+    }
+    for (int i = 0; i < 8; ++i) {
+        const double a = i * M_PI / 4 + 0.3;
+        cairo_push_group(cr);
+        flower(cr, i % 6 + 1, cx + std::cos(a) * 95, cy + std::sin(a) * 95, 24, i * 40);
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, 0.85);
+    }
+    fillHeart(cr, cx, cy, 70, hex(0xffb3c8));
+    TextStyle wait;
+    wait.px = 26;
+    wait.fill = pal::ink;
+    text(cr, "精彩推荐马上就来……", cx, viewTop + 400, wait);
 }
 
 void closeIcon(cairo_t* cr, int w, int h) {
@@ -262,7 +379,7 @@ void closeIcon(cairo_t* cr, int w, int h) {
 }  // namespace
 
 void addAlbumAndShopPictures(Catalog& c) {
-    c.push_back({"Images/album/bg.jpg", 640, 1136, albumBackground});
+    c.push_back({"Images/album/bg.jpg", 640, kTallHeight, albumBackground});
     c.push_back({"Images/album/cell_bg.png", 300, 410, albumCell});
     c.push_back({"Images/album/cell_title.png", 270, 56, titlePlate});
     c.push_back({"Images/album/lock_name.jpg", 240, 52, lockedTitle});

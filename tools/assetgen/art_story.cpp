@@ -10,34 +10,33 @@
 namespace assetgen {
 namespace {
 
-// Prologue: the old garden at night and the glowing seed. The page text stands in the middle,
-// left edge 80, so a paper panel spans the centre of the screen.
+// Prologue: the old garden at night and the glowing seed. The page text stands in the middle of the
+// screen (left edge 80), which is y 568 on a 640 x 1136 screen and 693 on a 1386 one: the paper spans both.
 void prologueBackground(cairo_t* cr, int w, int h) {
-    drawScene(cr, 11, 0, 0, w, h, h * 0.8);
-    cairo_arc(cr, w * 0.5, h * 0.88, 26, 0, 2 * M_PI);
-    glow(cr, w * 0.5, h * 0.88, 120, hex(0xfff2a8, 0.8));
-    cairo_new_path(cr);
-    ellipsePath(cr, w * 0.5, h * 0.88, 14, 18);
+    drawScene(cr, 11, 0, 0, w, h, kDesignHeight * 0.8);
+    const double seedY = 1010;
+    glow(cr, w * 0.5, seedY, 120, hex(0xfff2a8, 0.8));
+    ellipsePath(cr, w * 0.5, seedY, 14, 18);
     setColor(cr, hex(0xfff8d8));
     cairo_fill(cr);
-    paperPanel(cr, 40, h / 2.0 - 250, w - 80, 500, 30);
+    paperPanel(cr, 40, 330, w - 80, 600, 30);
 }
 
-// Chapter page: the chapter's garden with Lei in the top half, a paper panel under the text
-// (top-left x 80, 50 below the middle) and room for the next button at the bottom centre.
+// Chapter page: the chapter's garden with Lei above the paper, the chapter's name on its top edge. The
+// text starts 50 below the screen's middle (618 on a 1136 screen, 743 on a 1386 one) and runs up to 370
+// down, so the paper spans 530 to 1130; the next button at the bottom centre lies on it or below it. The
+// credits card (this picture of chapter 11) starts its text at the middle, 568, below the name's ribbon.
 void chapterBackground(cairo_t* cr, int w, int h, int phase) {
-    const double ground = h * 0.38;
+    const double design = kDesignHeight;
+    const double ground = design * 0.38;
     drawScene(cr, phase, 0, 0, w, h, ground);
-    drawHeroine(cr, phase, w * 0.5, h * 0.5, h * 0.42 * heroineStature(phase));
-    paperPanel(cr, 40, h / 2.0 + 20, w - 80, 410, 30);
+    // she fills the garden above the paper; the storm's umbrella needs room above her head
+    const double height = phase == 7 ? 330 : design * (0.2 + 0.24 * heroineStature(phase));
+    drawHeroine(cr, phase, w * 0.5, 522, phase == 1 ? 320 : height);
+    paperPanel(cr, 40, 530, w - 80, 600, 30);
     TextStyle st = outlined(30, hex(0xe0608a));
-    roundedRect(cr, w / 2.0 - 90, h / 2.0 - 10, 180, 52, 26);
-    setColor(cr, hex(0xff9fb8));
-    cairo_fill_preserve(cr);
-    setColor(cr, pal::white);
-    cairo_set_line_width(cr, 4);
-    cairo_stroke(cr);
-    text(cr, phase == 11 ? "终章" : "第" + std::to_string(phase) + "章", w / 2.0, h / 2.0 + 16, st);
+    rimmedPlate(cr, w / 2.0 - 90, 504, 180, 52, 26, hex(0xff9fb8), 4);
+    text(cr, chapterLabel(phase), w / 2.0, 530, st);
 }
 
 void nextButton(cairo_t* cr, int w, int h) {
@@ -59,12 +58,7 @@ void nextButton(cairo_t* cr, int w, int h) {
 // Story popup: 520 x 560, a title ribbon, the text box from 120 below the top, buttons at the bottom.
 void popup(cairo_t* cr, int w, int h) {
     paperPanel(cr, 6, 30, w - 12, h - 40, 34);
-    roundedRect(cr, w / 2.0 - 140, 6, 280, 64, 32);
-    setColor(cr, hex(0xff9fb8));
-    cairo_fill_preserve(cr);
-    setColor(cr, pal::white);
-    cairo_set_line_width(cr, 5);
-    cairo_stroke(cr);
+    rimmedPlate(cr, w / 2.0 - 140, 6, 280, 64, 32, hex(0xff9fb8), 5);
     text(cr, "小故事", w / 2.0, 38, outlined(32, hex(0xc0406a)));
     flower(cr, 1, w / 2.0 - 160, 40, 22, 0);
     flower(cr, 6, w / 2.0 + 160, 40, 20, 0);
@@ -85,9 +79,9 @@ void pillButton(cairo_t* cr, int w, int h, const std::string& label, Rgb face, R
 }  // namespace
 
 void addStoryPictures(Catalog& c) {
-    c.push_back({"Images/story/bg.jpg", 640, 1136, prologueBackground});
+    c.push_back({"Images/story/bg.jpg", 640, kTallHeight, prologueBackground});
     for (int phase = 1; phase <= kPhases; ++phase)
-        c.push_back({"Images/story/bg/" + std::to_string(phase) + ".jpg", 640, 1136,
+        c.push_back({"Images/story/bg/" + std::to_string(phase) + ".jpg", 640, kTallHeight,
                      [phase](cairo_t* cr, int w, int h) { chapterBackground(cr, w, h, phase); }});
     c.push_back({"Images/story/next.jpg", 220, 72, nextButton});
     c.push_back({"Images/story/popup.png", 520, 560, popup});

@@ -8,6 +8,12 @@
 
 namespace assetgen {
 
+// Backgrounds and full-screen panels are placed by their top-left corner and laid out for 640 x 1136;
+// they are drawn this tall so a 19.5 : 9 phone (640 x 1386 content units) shows no bar under them.
+// What the layout places from the top stays where it was; below 1136 they only continue their ground.
+inline constexpr int kDesignHeight = 1136;
+inline constexpr int kTallHeight = 1386;
+
 struct Picture {
     std::string path;  // relative to assets/, e.g. "Images/play/bg.png"
     int width, height;

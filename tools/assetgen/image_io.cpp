@@ -22,7 +22,9 @@ struct File {
 // interrupted run never leaves half a picture under assets/.
 template <typename Encode>
 bool writeAtomically(const std::filesystem::path& file, Encode encode) {
-    std::filesystem::create_directories(file.parent_path());
+    std::error_code ec;
+    // a bare file name ("sheet.png") has no folder to make
+    if (!file.parent_path().empty()) std::filesystem::create_directories(file.parent_path(), ec);
     std::filesystem::path temp = file;
     temp += ".tmp";
     bool ok = false;
@@ -30,7 +32,6 @@ bool writeAtomically(const std::filesystem::path& file, Encode encode) {
         File out(temp, "wb");
         ok = out.f && encode(out.f) && std::fflush(out.f) == 0;
     }
-    std::error_code ec;
     if (ok) std::filesystem::rename(temp, file, ec);
     if (!ok || ec) {
         std::filesystem::remove(temp, ec);

@@ -256,14 +256,7 @@ void flower(cairo_t* cr, int kind, double cx, double cy, double r, double rotati
             cairo_line_to(cr, 0, -r * 0.75);
             cairo_line_to(cr, -r * 0.4, -r * 0.15);
             cairo_close_path(cr);
-            {
-                cairo_pattern_t* g = cairo_pattern_create_linear(0, -r, 0, r);
-                cairo_pattern_add_color_stop_rgb(g, 0, 1.0, 0.78, 0.72);
-                cairo_pattern_add_color_stop_rgb(g, 1, 0.95, 0.45, 0.45);
-                cairo_set_source(cr, g);
-                cairo_fill_preserve(cr);
-                cairo_pattern_destroy(g);
-            }
+            fillVertical(cr, -r, r, {{0, {1.0, 0.78, 0.72}}, {1, {0.95, 0.45, 0.45}}}, true);
             outline(cr, hex(0xc9545e), lw);
             cairo_move_to(cr, 0, -r * 0.6);
             cairo_curve_to(cr, -r * 0.25, 0, -r * 0.2, r * 0.5, 0, r * 0.85);
@@ -435,6 +428,31 @@ void button(cairo_t* cr, double x, double y, double w, double h, const std::stri
     }
 }
 
+void fillLinear(cairo_t* cr, double x0, double y0, double x1, double y1, std::initializer_list<Stop> stops,
+                bool keep) {
+    cairo_pattern_t* g = cairo_pattern_create_linear(x0, y0, x1, y1);
+    for (const Stop& s : stops) cairo_pattern_add_color_stop_rgba(g, s.at, s.c.r, s.c.g, s.c.b, s.c.a);
+    cairo_set_source(cr, g);
+    if (keep)
+        cairo_fill_preserve(cr);
+    else
+        cairo_fill(cr);
+    cairo_pattern_destroy(g);
+}
+
+void fillVertical(cairo_t* cr, double y0, double y1, std::initializer_list<Stop> stops, bool keep) {
+    fillLinear(cr, 0, y0, 0, y1, stops, keep);
+}
+
+void rimmedPlate(cairo_t* cr, double x, double y, double w, double h, double r, Rgb face, double rim) {
+    roundedRect(cr, x, y, w, h, r);
+    setColor(cr, face);
+    cairo_fill_preserve(cr);
+    setColor(cr, pal::white);
+    cairo_set_line_width(cr, rim);
+    cairo_stroke(cr);
+}
+
 void verticalGradient(cairo_t* cr, double x, double y, double w, double h, Rgb top, Rgb bottom) {
     cairo_pattern_t* g = cairo_pattern_create_linear(0, y, 0, y + h);
     cairo_pattern_add_color_stop_rgba(g, 0, top.r, top.g, top.b, top.a);
@@ -484,6 +502,73 @@ void closeButton(cairo_t* cr, double cx, double cy, double r, Rgb face) {
     cairo_set_line_width(cr, r * 0.22);
     setColor(cr, pal::white);
     cairo_stroke(cr);
+}
+
+void drawBird(cairo_t* cr, double cx, double cy, double s, Rgb body, Rgb wing) {
+    const Rgb line = mix(wing, hex(0x2a4060), 0.45);
+    const double lw = std::max(1.0, s * 0.07);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    // tail feathers behind the body
+    cairo_new_path(cr);
+    cairo_move_to(cr, cx - s * 0.7, cy - s * 0.05);
+    cairo_curve_to(cr, cx - s * 1.1, cy - s * 0.3, cx - s * 1.35, cy - s * 0.55, cx - s * 1.55, cy - s * 0.85);
+    cairo_curve_to(cr, cx - s * 1.35, cy - s * 0.35, cx - s * 1.3, cy - s * 0.2, cx - s * 1.45, cy - s * 0.05);
+    cairo_curve_to(cr, cx - s * 1.1, cy + s * 0.05, cx - s * 0.9, cy + s * 0.15, cx - s * 0.6, cy + s * 0.25);
+    cairo_close_path(cr);
+    setColor(cr, wing);
+    cairo_fill_preserve(cr);
+    setColor(cr, line);
+    cairo_set_line_width(cr, lw);
+    cairo_stroke(cr);
+    // a round body with the head rising to the right
+    cairo_new_path(cr);
+    cairo_move_to(cr, cx - s * 0.85, cy + s * 0.05);
+    cairo_curve_to(cr, cx - s * 0.75, cy - s * 0.6, cx - s * 0.1, cy - s * 0.95, cx + s * 0.35, cy - s * 0.9);
+    cairo_curve_to(cr, cx + s * 0.75, cy - s * 0.85, cx + s * 0.95, cy - s * 0.55, cx + s * 0.95, cy - s * 0.25);
+    cairo_curve_to(cr, cx + s * 0.95, cy + s * 0.45, cx + s * 0.45, cy + s * 0.8, cx - s * 0.1, cy + s * 0.75);
+    cairo_curve_to(cr, cx - s * 0.55, cy + s * 0.72, cx - s * 0.88, cy + s * 0.45, cx - s * 0.85, cy + s * 0.05);
+    cairo_close_path(cr);
+    setColor(cr, body);
+    cairo_fill_preserve(cr);
+    setColor(cr, line);
+    cairo_stroke(cr);
+    // the wing folded on its side, with two feather lines
+    cairo_new_path(cr);
+    cairo_move_to(cr, cx - s * 0.25, cy - s * 0.25);
+    cairo_curve_to(cr, cx + s * 0.2, cy - s * 0.3, cx + s * 0.3, cy + s * 0.15, cx - s * 0.05, cy + s * 0.35);
+    cairo_curve_to(cr, cx - s * 0.35, cy + s * 0.5, cx - s * 0.7, cy + s * 0.35, cx - s * 0.85, cy + s * 0.15);
+    cairo_curve_to(cr, cx - s * 0.65, cy + s * 0.0, cx - s * 0.5, cy - s * 0.2, cx - s * 0.25, cy - s * 0.25);
+    cairo_close_path(cr);
+    setColor(cr, wing);
+    cairo_fill_preserve(cr);
+    setColor(cr, line);
+    cairo_stroke(cr);
+    cairo_move_to(cr, cx - s * 0.2, cy + s * 0.1);
+    cairo_line_to(cr, cx - s * 0.55, cy + s * 0.2);
+    cairo_move_to(cr, cx - s * 0.05, cy - s * 0.08);
+    cairo_line_to(cr, cx - s * 0.45, cy + s * 0.02);
+    setColor(cr, withAlpha(line, 0.6));
+    cairo_set_line_width(cr, lw * 0.7);
+    cairo_stroke(cr);
+    // beak, eye and a pink cheek
+    cairo_new_path(cr);
+    cairo_move_to(cr, cx + s * 0.88, cy - s * 0.5);
+    cairo_line_to(cr, cx + s * 1.3, cy - s * 0.35);
+    cairo_line_to(cr, cx + s * 0.9, cy - s * 0.18);
+    cairo_close_path(cr);
+    setColor(cr, hex(0xffbf4a));
+    cairo_fill_preserve(cr);
+    setColor(cr, hex(0xd98a20));
+    cairo_set_line_width(cr, lw * 0.8);
+    cairo_stroke(cr);
+    cairo_arc(cr, cx + s * 0.5, cy - s * 0.45, s * 0.11, 0, 2 * M_PI);
+    setColor(cr, hex(0x2f3a50));
+    cairo_fill(cr);
+    cairo_arc(cr, cx + s * 0.47, cy - s * 0.49, s * 0.04, 0, 2 * M_PI);
+    setColor(cr, pal::white);
+    cairo_fill(cr);
+    glow(cr, cx + s * 0.55, cy - s * 0.15, s * 0.18, hex(0xff9fb8, 0.8));
 }
 
 TextStyle outlined(double px, Rgb outline) {

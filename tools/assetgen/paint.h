@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 namespace assetgen {
@@ -91,10 +92,24 @@ struct ButtonStyle {
 };
 void button(cairo_t* cr, double x, double y, double w, double h, const std::string& label, const ButtonStyle& st);
 
+// Fills the current path with a vertical gradient through the stops (0 at y0, 1 at y1); `keep` keeps the
+// path for an outline that follows.
+struct Stop {
+    double at;
+    Rgb c;
+};
+void fillVertical(cairo_t* cr, double y0, double y1, std::initializer_list<Stop> stops, bool keep = false);
+// The same along any line, from (x0, y0) to (x1, y1).
+void fillLinear(cairo_t* cr, double x0, double y0, double x1, double y1, std::initializer_list<Stop> stops,
+                bool keep = false);
+// A rounded plate of one colour with a white rim, as under every title and label.
+void rimmedPlate(cairo_t* cr, double x, double y, double w, double h, double r, Rgb face, double rim);
 // Vertical gradient over a rectangle.
 void verticalGradient(cairo_t* cr, double x, double y, double w, double h, Rgb top, Rgb bottom);
 // A cream paper panel with a dotted border, used under texts.
 void paperPanel(cairo_t* cr, double x, double y, double w, double h, double r);
+// A chubby songbird in profile, facing right; s is about the body's radius.
+void drawBird(cairo_t* cr, double cx, double cy, double s, Rgb body, Rgb wing);
 // A round close button with a white cross.
 void closeButton(cairo_t* cr, double cx, double cy, double r, Rgb face);
 

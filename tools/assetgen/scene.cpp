@@ -8,38 +8,118 @@
 
 namespace assetgen {
 
-void cloud(cairo_t* cr, double cx, double cy, double s, double alpha) {
-    cairo_new_path(cr);
-    cairo_arc(cr, cx - s * 0.5, cy, s * 0.35, 0, 2 * M_PI);
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, cx, cy - s * 0.2, s * 0.45, 0, 2 * M_PI);
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, cx + s * 0.5, cy, s * 0.33, 0, 2 * M_PI);
-    cairo_new_sub_path(cr);
-    roundedRect(cr, cx - s * 0.85, cy - s * 0.05, s * 1.7, s * 0.4, s * 0.2);
-    setColor(cr, withAlpha(pal::white, alpha));
+namespace {
+
+// One soft puff: opaque in the middle, fading out over its outer third, so clouds have no hard edge.
+void puff(cairo_t* cr, double x, double y, double r, Rgb c) {
+    cairo_pattern_t* g = cairo_pattern_create_radial(x, y, 0, x, y, r);
+    cairo_pattern_add_color_stop_rgba(g, 0, c.r, c.g, c.b, 1);
+    cairo_pattern_add_color_stop_rgba(g, 0.62, c.r, c.g, c.b, 1);
+    cairo_pattern_add_color_stop_rgba(g, 1, c.r, c.g, c.b, 0);
+    cairo_set_source(cr, g);
+    cairo_arc(cr, x, y, r, 0, 2 * M_PI);
     cairo_fill(cr);
+    cairo_pattern_destroy(g);
 }
 
-void butterfly(cairo_t* cr, double cx, double cy, double s, double angleDeg) {
+}  // namespace
+
+std::string chapterLabel(int phase) { return phase >= 11 ? "终章" : "第" + std::to_string(phase) + "章"; }
+
+void cloud(cairo_t* cr, double cx, double cy, double s, double alpha) {
+    cloudTinted(cr, cx, cy, s, alpha, pal::white, hex(0xdcdcf2));
+}
+
+void cloudTinted(cairo_t* cr, double cx, double cy, double s, double alpha, Rgb body, Rgb shade) {
+    // Layered in one group, then laid on the sky at the cloud's opacity: a shaded underside first, the
+    // sunlit puffs over it, a brighter rim on top. Overlaps inside the group never stack up.
+    Rng rng(static_cast<uint32_t>(cx * 7 + cy * 13 + s * 3));
+    cairo_push_group(cr);
+    const int n = 6;
+    double xs[n], ys[n], rs[n];
+    for (int i = 0; i < n; ++i) {
+        const double f = (i + 0.5) / n;
+        xs[i] = cx + (f - 0.5) * s * 1.5 + rng.range(-0.05, 0.05) * s;
+        rs[i] = s * (0.22 + 0.2 * std::sin(f * M_PI)) * rng.range(0.85, 1.1);
+        ys[i] = cy - rs[i] * 0.45;
+    }
+    for (int i = 0; i < n; ++i) puff(cr, xs[i], ys[i] + s * 0.1, rs[i] * 1.05, shade);
+    for (int i = 0; i < n; ++i) puff(cr, xs[i], ys[i] - s * 0.02, rs[i] * 0.95, body);
+    for (int i = 1; i < n - 1; ++i) puff(cr, xs[i] - rs[i] * 0.15, ys[i] - rs[i] * 0.3, rs[i] * 0.5, mix(body, pal::white, 0.6));
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, alpha);
+}
+
+void crescentMoon(cairo_t* cr, double mx, double my, double r) {
+    // the lit sliver only: the dark part of the moon is cut out, so no star or disc shows through it
+    glow(cr, mx - r * 0.35, my + r * 0.15, r * 3.2, hex(0xfff4c0, 0.32));
+    cairo_push_group(cr);
+    cairo_arc(cr, mx, my, r, 0, 2 * M_PI);
+    cairo_pattern_t* g = cairo_pattern_create_radial(mx - r * 0.5, my + r * 0.2, r * 0.1, mx, my, r);
+    cairo_pattern_add_color_stop_rgb(g, 0, 1.0, 0.99, 0.9);
+    cairo_pattern_add_color_stop_rgb(g, 1, 1.0, 0.9, 0.62);
+    cairo_set_source(cr, g);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_arc(cr, mx + r * 0.42, my - r * 0.28, r * 0.86, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_pop_group_to_source(cr);
+    cairo_paint(cr);
+}
+
+void fullMoon(cairo_t* cr, double mx, double my, double r) {
+    glow(cr, mx, my, r * 3.2, hex(0xfff4c0, 0.42));
+    cairo_arc(cr, mx, my, r, 0, 2 * M_PI);
+    cairo_pattern_t* g = cairo_pattern_create_radial(mx - r * 0.3, my - r * 0.3, r * 0.1, mx, my, r);
+    cairo_pattern_add_color_stop_rgb(g, 0, 1.0, 0.99, 0.92);
+    cairo_pattern_add_color_stop_rgb(g, 1, 1.0, 0.92, 0.7);
+    cairo_set_source(cr, g);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+    // soft maria, so it reads as the moon and not a lamp
+    const double spots[][3] = {{-0.3, -0.15, 0.22}, {0.2, 0.1, 0.28}, {-0.05, 0.4, 0.16}, {0.35, -0.35, 0.12}};
+    for (const auto& sp : spots) {
+        cairo_pattern_t* m = cairo_pattern_create_radial(mx + sp[0] * r, my + sp[1] * r, 0, mx + sp[0] * r,
+                                                         my + sp[1] * r, sp[2] * r);
+        cairo_pattern_add_color_stop_rgba(m, 0, 0.9, 0.8, 0.6, 0.35);
+        cairo_pattern_add_color_stop_rgba(m, 1, 0.9, 0.8, 0.6, 0);
+        cairo_set_source(cr, m);
+        cairo_arc(cr, mx + sp[0] * r, my + sp[1] * r, sp[2] * r, 0, 2 * M_PI);
+        cairo_fill(cr);
+        cairo_pattern_destroy(m);
+    }
+}
+
+void butterfly(cairo_t* cr, double x, double y, double s, double angleDeg) {
     cairo_save(cr);
-    cairo_translate(cr, cx, cy);
+    cairo_translate(cr, x, y);
     cairo_rotate(cr, angleDeg * M_PI / 180);
     for (int sgn = -1; sgn <= 1; sgn += 2) {
-        ellipsePath(cr, sgn * s * 0.45, -s * 0.25, s * 0.45, s * 0.35);
-        setColor(cr, hex(0xffc2dc, 0.95));
+        cairo_new_path(cr);
+        cairo_move_to(cr, 0, 0);
+        cairo_curve_to(cr, sgn * s * 0.4, -s * 1.0, sgn * s * 1.15, -s * 0.85, sgn * s * 0.95, -s * 0.2);
+        cairo_curve_to(cr, sgn * s * 0.9, 0, sgn * s * 0.5, s * 0.05, 0, 0);
+        cairo_curve_to(cr, sgn * s * 0.6, s * 0.1, sgn * s * 0.8, s * 0.6, sgn * s * 0.4, s * 0.65);
+        cairo_curve_to(cr, sgn * s * 0.2, s * 0.65, sgn * s * 0.05, s * 0.3, 0, 0);
+        cairo_close_path(cr);
+        cairo_pattern_t* g = cairo_pattern_create_radial(0, 0, s * 0.1, 0, 0, s * 1.1);
+        cairo_pattern_add_color_stop_rgb(g, 0, 1.0, 0.93, 0.96);
+        cairo_pattern_add_color_stop_rgb(g, 1, 0.97, 0.55, 0.72);
+        cairo_set_source(cr, g);
         cairo_fill_preserve(cr);
-        setColor(cr, hex(0xd9709a));
-        cairo_set_line_width(cr, std::max(1.0, s * 0.06));
+        cairo_pattern_destroy(g);
+        setColor(cr, hex(0xc9587f));
+        cairo_set_line_width(cr, s * 0.06);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
         cairo_stroke(cr);
-        ellipsePath(cr, sgn * s * 0.35, s * 0.25, s * 0.3, s * 0.25);
-        setColor(cr, hex(0xffe39a, 0.95));
-        cairo_fill_preserve(cr);
-        setColor(cr, hex(0xd9709a));
-        cairo_stroke(cr);
+        cairo_arc(cr, sgn * s * 0.62, -s * 0.5, s * 0.12, 0, 2 * M_PI);
+        setColor(cr, pal::white);
+        cairo_fill(cr);
     }
-    ellipsePath(cr, 0, 0, s * 0.08, s * 0.4);
-    setColor(cr, hex(0x7a5060));
+    ellipsePath(cr, 0, 0, s * 0.07, s * 0.35);
+    setColor(cr, hex(0x7a4a5a));
     cairo_fill(cr);
     cairo_restore(cr);
 }
@@ -67,6 +147,13 @@ Theme themeOf(int phase) {
     }
 }
 
+// The sky: the two colours of the theme with a lighter band towards the horizon.
+void skyGradient(cairo_t* cr, double x, double y, double w, double h, Rgb top, Rgb bottom) {
+    cairo_rectangle(cr, x, y, w, h + 2);
+    fillVertical(cr, y, y + h,
+                 {{0, top}, {0.5, mix(top, bottom, 0.55)}, {0.85, bottom}, {1, mix(bottom, pal::white, 0.35)}});
+}
+
 void hill(cairo_t* cr, double x, double w, double baseY, double height, double phaseShift, Rgb c, double bottom) {
     cairo_new_path(cr);
     cairo_move_to(cr, x, bottom);
@@ -89,44 +176,50 @@ void drawScene(cairo_t* cr, int phase, double x, double y, double w, double h, d
     cairo_save(cr);
     cairo_rectangle(cr, x, y, w, h);
     cairo_clip(cr);
-    verticalGradient(cr, x, y, w, groundY - y, t.skyTop, t.skyBottom);
+    skyGradient(cr, x, y, w, groundY - y, t.skyTop, t.skyBottom);
 
     // sun, moon and the sky's weather
+    const double skyH = groundY - y;
     if (t.night) {
+        const double mx = x + w * 0.74, my = y + skyH * 0.22, mr = w * (phase == 11 ? 0.13 : 0.085);
         for (int i = 0; i < 60; ++i) {
-            const double sx = x + rng.range(0, w), sy = y + rng.range(0, (groundY - y) * 0.7);
+            const double sx = x + rng.range(0, w), sy = y + rng.range(0, skyH * 0.7);
             const double ss = rng.range(1.0, 3.2) * w / 600;
+            if (std::hypot(sx - mx, sy - my) < mr * 1.3) continue;  // the moon hides what is behind it
             if (i % 6 == 0)
                 sparkle(cr, sx, sy, ss * 2.5, hex(0xfff6c8, 0.9));
-            else {
-                cairo_arc(cr, sx, sy, ss * 0.6, 0, 2 * M_PI);
-                setColor(cr, hex(0xffffff, rng.range(0.5, 0.95)));
-                cairo_fill(cr);
-            }
+            else
+                glow(cr, sx, sy, ss * 1.4, hex(0xffffff, rng.range(0.6, 0.95)));
         }
-        const double mx = x + w * 0.74, my = y + (groundY - y) * 0.22, mr = w * (phase == 11 ? 0.13 : 0.07);
-        glow(cr, mx, my, mr * 3, hex(0xfff4c0, 0.45));
-        cairo_arc(cr, mx, my, mr, 0, 2 * M_PI);
-        setColor(cr, hex(0xfff6d0));
-        cairo_fill(cr);
-        if (phase != 11) {  // crescent on the winter night, full moon at the end
-            cairo_arc(cr, mx + mr * 0.45, my - mr * 0.2, mr * 0.9, 0, 2 * M_PI);
-            setColor(cr, mix(t.skyTop, t.skyBottom, 0.2));
-            cairo_fill(cr);
-        }
+        // a faint band of haze along the horizon
+        verticalGradient(cr, x, y + skyH * 0.55, w, skyH * 0.45, withAlpha(t.skyBottom, 0), withAlpha(hex(0xd8c8f0), 0.35));
+        if (phase == 11)
+            fullMoon(cr, mx, my, mr);
+        else
+            crescentMoon(cr, mx, my, mr);
+        for (int i = 0; i < 2; ++i)  // thin night clouds drifting below the moon
+            cloudTinted(cr, x + w * (0.25 + 0.45 * i), y + skyH * (0.38 + 0.12 * i), w * 0.32, 0.22, hex(0xc8c0ec),
+                        hex(0x8f86c8));
     } else if (phase == 7) {
-        for (int i = 0; i < 5; ++i)
-            cloud(cr, x + rng.range(0, w), y + rng.range(0.05, 0.35) * (groundY - y), w * rng.range(0.25, 0.4),
-                  0.55);
+        for (int i = 0; i < 4; ++i)  // far, pale storm clouds, then heavy near ones
+            cloudTinted(cr, x + w * (0.1 + 0.27 * i), y + skyH * rng.range(0.3, 0.42), w * 0.34, 0.55, hex(0xb9c2d8),
+                        hex(0x8a93ad));
+        for (int i = 0; i < 4; ++i)
+            cloudTinted(cr, x + w * (-0.05 + 0.35 * i), y + skyH * rng.range(0.05, 0.2), w * 0.5, 0.92, hex(0x9aa4bf),
+                        hex(0x6f7894));
     } else {
-        const double sx = x + w * 0.8, sy = y + (groundY - y) * 0.18;
-        glow(cr, sx, sy, w * 0.25, hex(0xfff3b8, phase == 6 ? 0.9 : 0.6));
-        cairo_arc(cr, sx, sy, w * 0.06, 0, 2 * M_PI);
-        setColor(cr, hex(0xfff2b0, 0.95));
+        const double sx = x + w * 0.8, sy = y + skyH * 0.18;
+        glow(cr, sx, sy, w * 0.3, hex(0xfff3b8, phase == 6 ? 0.9 : 0.6));
+        glow(cr, sx, sy, w * 0.09, hex(0xfffbe0, 0.9));
+        cairo_arc(cr, sx, sy, w * 0.055, 0, 2 * M_PI);
+        setColor(cr, hex(0xfff6c8));
         cairo_fill(cr);
+        // two layers of clouds: small pale ones far off near the hills, fuller ones higher up
         for (int i = 0; i < 3; ++i)
-            cloud(cr, x + rng.range(0.05, 0.7) * w, y + rng.range(0.1, 0.45) * (groundY - y), w * rng.range(0.15, 0.25),
-                  0.85);
+            cloud(cr, x + rng.range(0.0, 1.0) * w, y + rng.range(0.5, 0.62) * skyH, w * rng.range(0.14, 0.2), 0.55);
+        for (int i = 0; i < 3; ++i)
+            cloud(cr, x + (0.12 + 0.36 * i + rng.range(-0.08, 0.08)) * w, y + rng.range(0.1, 0.36) * skyH,
+                  w * rng.range(0.2, 0.3), 0.9);
     }
 
     // hills and the ground
@@ -151,7 +244,9 @@ void drawScene(cairo_t* cr, int phase, double x, double y, double w, double h, d
     }
 
     // flowers on the ground, smaller towards the back
-    const int flowers = phase == 9 ? 10 : 44;
+    // as many flowers as the ground is large (44 on a puzzle picture's meadow)
+    const double meadow = w * (bottom - groundY) / (600.0 * 255.0);
+    const int flowers = static_cast<int>(std::clamp(meadow, 0.3, 4.0) * (phase == 9 ? 10 : 44));
     for (int i = 0; i < flowers; ++i) {
         const double depth = rng.next();
         const double fy = groundY + depth * (bottom - groundY) * 0.95;
