@@ -274,9 +274,9 @@ TEST(Letterbox, TallAndWideScreensKeepTheWholeContentVisible) {
     const Case cases[] = {
         {640, 1136, 1.0f, 640, 1136, 0, 0},
         {320, 568, 0.5f, 640, 1136, 0, 0},
-        {640, 1386, 1.0f, 640, 1386, 0, -125},    // taller: more height, bands above and below
+        {640, 1386, 1.0f, 640, 1386, 0, 0},       // taller: more height below, no bar
         {1280, 1136, 1.0f, 1280, 1136, -320, 0},  // wider: bands left and right
-        {750, 1334, 750 / 640.0f, 640, 1334 * 640 / 750.0f, 0, -(1334 * 640 / 750.0f - 1136) / 2},  // a phone: width-bound
+        {750, 1334, 750 / 640.0f, 640, 1334 * 640 / 750.0f, 0, 0},  // a phone: width-bound
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
@@ -294,15 +294,20 @@ TEST(Letterbox, TallAndWideScreensKeepTheWholeContentVisible) {
         EXPECT_NEAR(far.y, c.originY + c.actualH, 1e-2);
     }
 
-    // Drawn: on a tall screen content y = 0 is a band's height below the top pixel.
+    // Drawn: on a tall screen content y = 0 is the top pixel, and what is laid out down to the actual
+    // height (a footer at the bottom) is on screen.
     ASSERT_TRUE(eng::renderer().openOffscreen(640, 1386));
     auto root = eng::Group::create();
     auto top = eng::RectShape::create(0, 0, 640, 10);
     top->fill = kRed;
     root->insert(top);
+    auto footer = eng::RectShape::create(0, eng::renderer().actualContentHeight() - 10, 640, 10);
+    footer->fill = kRed;
+    root->insert(footer);
     eng::renderer().render(*root);
-    EXPECT_TRUE(near(eng::renderer().pixelAt(5, 124).value(), kBlack));
-    EXPECT_TRUE(near(eng::renderer().pixelAt(5, 126).value(), kRed));
+    EXPECT_TRUE(near(eng::renderer().pixelAt(5, 0).value(), kRed));
+    EXPECT_TRUE(near(eng::renderer().pixelAt(5, 12).value(), kBlack));
+    EXPECT_TRUE(near(eng::renderer().pixelAt(5, 1385).value(), kRed));
     eng::renderer().close();
 }
 

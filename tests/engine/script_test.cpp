@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+#include <SDL_image.h>
+
 #include "engine_fixture.h"
 #include "eng/run_app.h"
 #include "eng/script.h"
@@ -148,7 +151,8 @@ TEST_F(RunAppTest, UnknownCommandStopsBeforeAnythingRuns) {
 
 TEST_F(RunAppTest, UnknownOrMalformedOptionsGiveUsageAndCodeTwo) {
     for (std::vector<std::string> args : {std::vector<std::string>{"--fly"}, {"--seed", "x"}, {"--run-for"},
-                                          {"--start-time", "-1"}}) {
+                                          {"--start-time", "-1"}, {"--screen", "640"}, {"--screen", "0x1136"},
+                                          {"--screen", "640x1386px"}}) {
         std::string err;
         EXPECT_EQ(run(args, &err), 2) << args[0];
         EXPECT_NE(err.find("usage:"), std::string::npos);
@@ -160,6 +164,24 @@ TEST_F(RunAppTest, RunForStopsAtThatVirtualTime) {
     EXPECT_EQ(run({"--run-for", "2.5", "--dump", (dir / "d.json").string()}, &err), 0) << err;
     auto json = eng::parseJson(*eng::readFile(dir / "d.json"));
     EXPECT_EQ((*json)["time"], 2500);
+}
+
+TEST_F(RunAppTest, ATallerScreenShowsMoreHeightBelowTheContentTop) {
+    std::string err;
+    fs::path shot = dir / "tall.png";
+    EXPECT_EQ(run({"--screen", "640x1386", "--run-for", "0.1", "--screenshot", shot.string()}, &err), 0) << err;
+    SDL_Surface* loaded = IMG_Load(shot.string().c_str());
+    ASSERT_NE(loaded, nullptr);
+    SDL_Surface* picture = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->w, 640);
+    EXPECT_EQ(picture->h, 1386);
+    auto pixel = [&](int x, int y) { return static_cast<uint32_t*>(picture->pixels)[y * picture->pitch / 4 + x]; };
+    // The square at content (100, 100)-(200, 200) is drawn at those very pixels: no band above it.
+    EXPECT_NE(pixel(150, 150), pixel(150, 50));
+    EXPECT_EQ(pixel(150, 210), pixel(150, 50));
+    SDL_FreeSurface(picture);
 }
 
 TEST_F(RunAppTest, DumpDescribesTheTree) {

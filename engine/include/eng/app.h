@@ -32,6 +32,7 @@ struct AppOptions {
     std::optional<int64_t> startTime;     // epoch seconds of the headless clock's start
     std::optional<double> runFor;         // seconds
     std::filesystem::path script, dump, screenshot;
+    int screenWidth = 0, screenHeight = 0;  // --screen WxH in pixels; 0: the content size
 };
 
 struct AppConfig {

@@ -27,7 +27,9 @@ public:
     static Renderer& instance();
 
     // A resizable window whose starting size fits the screen.
-    bool openWindow(const std::string& title, float contentWidth = 640, float contentHeight = 1136);
+    // pixelWidth/pixelHeight: the window's size; 0 picks one that fits the desktop.
+    bool openWindow(const std::string& title, float contentWidth = 640, float contentHeight = 1136, int pixelWidth = 0,
+                    int pixelHeight = 0);
     // An offscreen software surface of the given pixel size (headless mode).
     bool openOffscreen(int pixelWidth = 640, int pixelHeight = 1136, float contentWidth = 640,
                        float contentHeight = 1136);

@@ -264,12 +264,14 @@ bool App::start(const AppConfig& config, const AppOptions& options, std::string*
 
     if (options.headless) {
         windowed_ = false;
-        if (!renderer().openOffscreen(static_cast<int>(config.contentWidth), static_cast<int>(config.contentHeight),
-                                      config.contentWidth, config.contentHeight))
+        int w = options.screenWidth ? options.screenWidth : static_cast<int>(config.contentWidth);
+        int h = options.screenHeight ? options.screenHeight : static_cast<int>(config.contentHeight);
+        if (!renderer().openOffscreen(w, h, config.contentWidth, config.contentHeight))
             logInfo("headless run without an offscreen renderer: nothing is drawn");
         return true;
     }
-    windowed_ = renderer().openWindow(config.title, config.contentWidth, config.contentHeight);
+    windowed_ = renderer().openWindow(config.title, config.contentWidth, config.contentHeight, options.screenWidth,
+                                      options.screenHeight);
     if (!windowed_) {
         if (error) *error = "could not open the game window";
         return false;

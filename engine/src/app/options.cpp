@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <charconv>
 #include <cstdlib>
 #include <sstream>
@@ -37,6 +38,7 @@ std::string appUsage(const std::string& program) {
         << "  --script FILE         run the commands of a test script\n"
         << "  --dump FILE           write the scene, alerts and display tree as JSON at exit\n"
         << "  --screenshot FILE     write a PNG of the screen at exit\n"
+        << "  --screen WxH          the screen's size in pixels (a taller one shows more content height)\n"
         << "  --help                this text\n";
     return out.str();
 }
@@ -113,6 +115,16 @@ bool parseAppOptions(int argc, const char* const* argv, AppOptions& out, std::st
         } else if (arg == "--screenshot") {
             if (!needValue()) return false;
             out.screenshot = value;
+        } else if (arg == "--screen") {
+            if (!needValue()) return false;
+            int w = 0, h = 0;
+            char tail = 0;
+            if (std::sscanf(value.c_str(), "%dx%d%c", &w, &h, &tail) != 2 || w < 16 || h < 16 || w > 8192 || h > 8192) {
+                error = "--screen needs a size in pixels such as 640x1386, not \"" + value + "\"";
+                return false;
+            }
+            out.screenWidth = w;
+            out.screenHeight = h;
         } else {
             error = "unknown option: " + std::string(argv[i]);
             return false;

@@ -20,9 +20,11 @@ inline Letterbox fitLetterbox(int pixelWidth, int pixelHeight, float contentWidt
     box.scale = sx < sy ? sx : sy;
     box.actualWidth = pixelWidth / box.scale;
     box.actualHeight = pixelHeight / box.scale;
-    // Bands split evenly on both sides.
+    // A wider screen gets even bands left and right. A taller one shows more height below the content's
+    // top, which stays at the screen's top: layouts place from the top and anchor their footers to the
+    // actual content height, so a tall phone shows more of the background, never a bar.
     box.originX = -(box.actualWidth - contentWidth) / 2;
-    box.originY = -(box.actualHeight - contentHeight) / 2;
+    box.originY = 0;
     return box;
 }
 

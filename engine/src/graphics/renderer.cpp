@@ -227,7 +227,8 @@ Renderer::~Renderer() {
     close();
 }
 
-bool Renderer::openWindow(const std::string& title, float contentWidth, float contentHeight) {
+bool Renderer::openWindow(const std::string& title, float contentWidth, float contentHeight, int pixelWidth,
+                          int pixelHeight) {
     close();
     State& s = *state_;
     if (!startVideo()) {
@@ -238,7 +239,12 @@ bool Renderer::openWindow(const std::string& title, float contentWidth, float co
     s.contentWidth = contentWidth;
     s.contentHeight = contentHeight;
     int w = 0, h = 0;
-    startingWindowSize(contentWidth, contentHeight, w, h);
+    if (pixelWidth > 0 && pixelHeight > 0) {
+        w = pixelWidth;
+        h = pixelHeight;
+    } else {
+        startingWindowSize(contentWidth, contentHeight, w, h);
+    }
     auto createWindow = [&] {
         s.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
