@@ -8,11 +8,11 @@
 namespace assetgen::figure {
 namespace {
 
-// Her hair is the pale pink of the flower she grew (the story says so).
-const Rgb kHair = hex(0xf4a3c0);
-const Rgb kHairLight = hex(0xffd6e5);
-const Rgb kHairDark = hex(0xd9789e);
-const Rgb kHairLine = hex(0xb8587f);
+// Her hair is a warm chestnut brown in every picture of her, from the baby to the young woman.
+const Rgb kHair = hex(0xa86a44);
+const Rgb kHairLight = hex(0xd9a27a);
+const Rgb kHairDark = hex(0x7e4a2c);
+const Rgb kHairLine = hex(0x5e3520);
 const Rgb kLash = hex(0x4e2a38);
 const Rgb kIrisTop = hex(0x6e2f4c);
 const Rgb kIrisBottom = hex(0xe58aa8);
