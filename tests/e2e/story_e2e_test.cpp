@@ -2,6 +2,7 @@
 // home screen with the tutorial's first page, then (flowers in hand, as the gathering screen leaves
 // the player) the tutorial's last page, nine cards and their side stories, chapter 1, and phase 2
 // with its share offer.
+#include <ctime>
 #include <fstream>
 
 #include "Controller/playerInfo.h"
@@ -64,6 +65,13 @@ TEST_F(StoryE2E, PhaseOneByTapsFromThePrologueToPhaseTwo) {
     // taps, each of the first nine followed by its card and side story.
     save["melo"] = 30;
     save["tutorial"] = 3;
+    // The sign-in reply can reach the home screen after the ads configuration has switched the
+    // incentives on, and then today's daily offer would sit over the raise taps. It is not what this
+    // run is about: today's offer is taken as already made.
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    save["beganTime"] = (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
     std::ofstream(dir / "documents" / "playerInfo.txt") << save.dump();
     s = {"wait 1500", "expect-scene play", "expect-image Images/tutorial/4.png", "tap 320 400", "wait 300"};
     for (int step = 1; step <= 9; ++step) {
