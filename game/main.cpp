@@ -65,6 +65,7 @@ void connectReplyActions() {
     actions.showRemotePopup = showRemotePopup;
     actions.showRemoteAds = showRemoteAds;
     setReplyActions(std::move(actions));
+    setPopupCredentials([] { return userInfoData; });
 }
 
 void destroyAppObjects() {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "Model/user_model.h"
 #include "Module/ksutil/ksutil.h"
 #include "Module/library/library.h"
 #include "Module/library/reader.h"
@@ -228,6 +227,15 @@ void ResourceManeger::addWeb(const eng::Json& settings) {
     if (std::string url = text(settings, "url"); !url.empty()) web->request(url);
 }
 
+namespace {
+std::function<eng::Json()>& popupCredentials() {
+    static std::function<eng::Json()> credentials;
+    return credentials;
+}
+} // namespace
+
+void setPopupCredentials(std::function<eng::Json()> credentials) { popupCredentials() = std::move(credentials); }
+
 void ResourceManeger::sendUrl(const eng::Json& settings) {
     const std::string url = text(settings, "url");
     if (url.empty()) return;
@@ -235,8 +243,9 @@ void ResourceManeger::sendUrl(const eng::Json& settings) {
     if (auto params = settings.find("params"); params != settings.end() && params->is_array())
         for (const auto& entry : *params)
             if (entry.is_object() && entry.contains("key")) fields[text(entry, "key")] = entry.value("value", eng::Json(""));
-    if (isOwnServer(url)) {
-        const Reader known = account();
+    if (isOwnServer(url) && popupCredentials()) {
+        const eng::Json credentials = popupCredentials()();
+        const Reader known(credentials);
         if (known.has("token")) fields["token"] = known.raw("token");
         if (known.has("id")) fields["uid"] = known.raw("id");
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Popups the server describes: a list of elements (pictures, texts, rectangles, web areas, requests
 // and actions) shown together once every picture they need has been downloaded.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,10 @@
 
 // Fetches a popup description from the URL (a text) and shows it once every element is ready.
 void showRemotePopup(const eng::Json& url);
+
+// The account's `id` and `token` that the popup's requests to our own server carry (a map holding
+// them, or nothing). Set at boot, so the popup knows nothing of the account model.
+void setPopupCredentials(std::function<eng::Json()> credentials);
 
 // The library's second request routine: retries like the request client and, on a 200 reply,
 // builds the popup from the reply before the usual reply checks.
