@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     cairo_set_source_rgb(cr, 0.98, 0.82, 0.45);
     cairo_fill(cr);
 
-    text(cr, "<b>喜欢 Bloomreap 吗？</b>", "Noto Sans CJK SC Bold 30", 236, 0.35, 0.23, 0.18);
+    text(cr, "<b>喜欢《月影花环》吗？</b>", "Noto Sans CJK SC Bold 30", 236, 0.35, 0.23, 0.18);
     text(cr, "请在商店给我们写下评价吧！\n评价之后，花田的上限会增加到 <b>25</b> 朵。", "Noto Sans CJK SC 20", 300, 0.45,
          0.32, 0.26);
 
