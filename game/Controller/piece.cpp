@@ -1,6 +1,7 @@
 #include "Controller/piece.h"
 
 #include "Model/puzzle_model.h"
+#include "Module/library/tween.h"
 #include "Module/object/app_object.h"
 #include "eng/timers.h"
 #include "eng/transition.h"
@@ -107,14 +108,7 @@ void Piece::burst() {
 
 void Piece::rise() {
     if (auto layer = stars()) {
-        eng::TransitionParams fade;
-        fade.values = {{eng::Prop::Alpha, 0}};
-        fade.time = kStarFade;
-        std::weak_ptr<eng::Group> weakLayer = layer;
-        fade.onComplete = [weakLayer] {
-            if (auto l = weakLayer.lock()) l->removeSelf();
-        };
-        eng::transitions().to(layer, fade);
+        eng::transitions().to(layer, fadeOutAndRemove(layer, kStarFade));
     }
     if (auto c = cover()) {
         eng::TransitionParams whiten;

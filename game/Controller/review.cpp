@@ -4,6 +4,7 @@
 #include "Module/btn/btn.h"
 #include "Module/display/display.h"
 #include "Module/library/library.h"
+#include "Module/library/tween.h"
 #include "Module/main_config/main_config.h"
 #include "Module/object/app_object.h"
 #include "eng/input.h"
@@ -115,14 +116,6 @@ bool Review::remove() {
     if (!group) return true;
     group_.reset();
     dispatchEvent(Event("review-remove"));
-    std::weak_ptr<eng::Group> weak = group;
-    eng::TransitionParams fade;
-    fade.values = {{eng::Prop::Alpha, 0}};
-    fade.time = kRemoveTime;
-    fade.easing = eng::Easing::InQuad;
-    fade.onComplete = [weak] {
-        if (auto done = weak.lock()) done->removeSelf();
-    };
-    life_.to(group, fade);
+    life_.to(group, fadeOutAndRemove(group, kRemoveTime, eng::Easing::InQuad));
     return true;
 }

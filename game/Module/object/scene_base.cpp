@@ -53,8 +53,5 @@ void ViewBase::fadeOutGroup(int64_t timeMs) {
     auto group = group_.lock();
     group_.reset();
     if (!group || group->isRemoved()) return;
-    std::weak_ptr<eng::Group> fading = group;
-    fading_.to(group, tween({{eng::Prop::Alpha, 0}}, timeMs, eng::Easing::Linear, [fading] {
-        if (auto done = fading.lock()) done->removeSelf();
-    }));
+    fading_.to(group, fadeOutAndRemove(group, timeMs));
 }

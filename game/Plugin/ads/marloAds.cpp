@@ -1,6 +1,7 @@
 #include "Plugin/ads/marloAds.h"
 
 #include "Module/btn/btn.h"
+#include "Module/library/tween.h"
 #include "Module/main_config/main_config.h"
 #include "Module/object/app_object.h"
 #include "Module/print/print.h"
@@ -253,15 +254,7 @@ bool MarloAds::removeInterstitial() {
     dispatchPhase("closed", "interstitial");
     auto group = interstitialGroup_.lock();
     if (!group) return true;
-    std::weak_ptr<eng::Group> weakGroup = group;
-    eng::TransitionParams fade;
-    fade.values = {{eng::Prop::Alpha, 0}};
-    fade.time = kGrowMs;
-    fade.easing = eng::Easing::InBack;
-    fade.onComplete = [weakGroup] {
-        if (auto g = weakGroup.lock()) g->removeSelf();
-    };
-    eng::transitions().to(group, fade);
+    eng::transitions().to(group, fadeOutAndRemove(group, kGrowMs, eng::Easing::InBack));
     return true;
 }
 
