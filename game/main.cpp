@@ -38,9 +38,11 @@
 #include "View/start_view.h"
 #include "View/tutorial_view.h"
 #include "config.h"
+#include "eng/app.h"
 #include "eng/http.h"
 #include "eng/input.h"
 #include "eng/native_ui.h"
+#include "eng/run_app.h"
 #include "eng/scenes.h"
 #include "eng/timers.h"
 #include "eng/transition.h"
@@ -144,6 +146,21 @@ void game::createAppObjects() {
     transaction::setRefillOwedHandler([] {
         charge_model().reload();
         charge_model().fullCharge();
+    });
+}
+
+int game::run(int argc, char** argv, const std::function<void()>& afterStart) {
+    eng::AppConfig settings;
+    settings.title = "Bloomreap";
+    settings.contentWidth = config::contentWidth;
+    settings.contentHeight = config::contentHeight;
+    settings.framesPerSecond = config::fps;
+    return eng::runApp(settings, argc, argv, [&afterStart] {
+        std::string server = eng::app().options().server;
+        if (!server.empty() && server.back() != '/') server += '/';
+        g::urlBase = server;
+        game::main();
+        if (afterStart) afterStart();
     });
 }
 

@@ -1,7 +1,14 @@
 #pragma once
 // The game's entry module.
 
+#include <functional>
+
 namespace game {
+
+// The process's whole run: the engine's app runner with the game's content settings, `--server` as
+// the game server's base address, then `main`; afterStart runs right after `main` (a scripted player
+// of a test program hooks in there). Returns the process's exit code.
+int run(int argc, char** argv, const std::function<void()>& afterStart = {});
 
 // Runs once when the app starts: the switches, the configuration, the app-wide objects, then the
 // start scene.

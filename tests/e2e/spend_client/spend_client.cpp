@@ -20,11 +20,9 @@
 #include "Module/network/fnetwork.h"
 #include "Plugin/transaction/transaction.h"
 #include "View/charge_view.h"
-#include "config.h"
 #include "eng/app.h"
 #include "eng/input.h"
 #include "eng/native_ui.h"
-#include "eng/run_app.h"
 #include "eng/scenes.h"
 #include "eng/storage.h"
 #include "main.h"
@@ -115,17 +113,8 @@ struct Player {
 } // namespace
 
 int main(int argc, char** argv) {
-    eng::AppConfig settings;
-    settings.title = "Bloomreap";
-    settings.contentWidth = config::contentWidth;
-    settings.contentHeight = config::contentHeight;
-    settings.framesPerSecond = config::fps;
     static Player player;
-    return eng::runApp(settings, argc, argv, [] {
-        std::string server = eng::app().options().server;
-        if (!server.empty() && server.back() != '/') server += '/';
-        g::urlBase = server;
-        game::main();
+    return game::run(argc, argv, [] {
         eng::app().addFrameListener([](const eng::FrameEvent&) { player.frame(); });
     });
 }
