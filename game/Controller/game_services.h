@@ -1,8 +1,7 @@
 #pragma once
 // What the screens ask of the services around them: advert slots, the rewarded video,
 // sharing, the "charge" reminder, analytics and the tutorial pages. Each request goes to its
-// service (or to the tutorial overlay) through here, and is also kept in a list a test (or the
-// headless dump) can read.
+// service (or to the tutorial overlay) through here.
 #include <functional>
 #include <string>
 
@@ -43,9 +42,5 @@ void hideTutorial();
 EventObject& tutorialEvents();
 // The ads hub's rewarded-video events ("reward", "closed").
 EventObject& adsEvents();
-
-// Every request made so far, oldest first: {"call": name, ...arguments}.
-const eng::Json& requests();
-void clearRequests();
 
 } // namespace game_services
