@@ -150,9 +150,6 @@ TEST_F(RequestClient, AServerThatNeverAnswersGivesUpAtTheTenthWatchdog) {
     // Ten watchdogs of 30 s and nine pauses of 6 s: about six minutes.
     EXPECT_GE(eng::clock().millis() - start, 10 * 30'000 + 9 * 6'000);
     EXPECT_LT(eng::clock().millis() - start, 10 * 30'000 + 9 * 6'000 + 1'000);
-    // A frame without requests in flight gives the next test's requests the loop's full wait again.
-    eng::http().cancelAll();
-    runFrames(20);
 }
 
 TEST_F(RequestClient, AReplyTheCallerRefusesIsRetriedLikeABadStatus) {

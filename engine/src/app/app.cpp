@@ -317,6 +317,7 @@ void App::resetForTesting() {
     suspended_ = false;
     options_ = AppOptions{};
     options_.headless = true;
+    network_step::reset();
 }
 
 } // namespace eng

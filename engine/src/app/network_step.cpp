@@ -29,4 +29,9 @@ void waitBeforeAdvance() {
     }
 }
 
+void reset() {
+    idleSpentMs = 0;
+    lastPending = 0;
+}
+
 } // namespace eng::network_step

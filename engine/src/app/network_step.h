@@ -8,5 +8,7 @@ namespace eng::network_step {
 // the loop runs on at full speed (so a test of a reply that never comes stays fast) until a request
 // finishes or a new one starts.
 void waitBeforeAdvance();
+// Forgets the waiting already spent, so the next requests get the full wait again.
+void reset();
 
 } // namespace eng::network_step
