@@ -222,6 +222,8 @@ void NativeUi::resetForTesting() {
         if (s.view) s.view->removeSelf();
     socials_.clear();
     setActivityIndicator(false);
+    // Addresses it opened outside the app are recorded with the app's events.
+    appEvents().clearOpenedUrls();
 }
 
 } // namespace eng
