@@ -202,7 +202,7 @@ void game::resetForTesting() {
     g::H = config::contentHeight;
     g::userData = eng::Json();
     g::share_data = eng::Json();
-    playerInfoData = eng::Json::object();
+    PlayerInfo::forget();
     userInfoData = eng::Json::object();
     createAppObjects();
 }

@@ -3,9 +3,9 @@
 #include "Controller/charge_dialogs.h"
 #include "Controller/director.h"
 #include "Controller/game_services.h"
-#include "Controller/playerInfo.h"
 #include "Controller/point.h"
 #include "Controller/review.h"
+#include "Controller/save.h"
 #include "Controller/sound.h"
 #include "Model/charge_model.h"
 #include "Model/shop_model.h"
@@ -25,7 +25,6 @@ namespace {
 const char* const kReasonNotEnough = "Fatal error item is not enough";
 const char* const kReasonAlreadyPurchased = "Fatal error already purchased";
 
-double saved(const char* key, double fallback = 0) { return Reader(playerInfoData).number(key, fallback); }
 double account(const char* key, double fallback = 0) { return Reader(userInfoData).number(key, fallback); }
 std::string accountText(const char* key, const char* fallback) { return Reader(userInfoData).text(key, fallback); }
 
@@ -78,11 +77,11 @@ void charge::willShow(const eng::SceneEvent&) {
     showModal();
 
     // 6. Adverts.
-    const double phase = saved("storyPhase", 1);
+    const int phase = save::storyPhase();
     if (phase > account("ads_stage")) showAdverts();
 
     // 7. The review prompt, asked again from the phase after the one it was closed in.
-    const double answered = saved("review");
+    const int answered = save::review();
     if (answered != 1 && std::abs(answered) < phase && phase >= 2) after(kReviewDelayMs, [] { review().show(); });
 
     // 8, 9. Analytics and music.
@@ -90,7 +89,7 @@ void charge::willShow(const eng::SceneEvent&) {
     sound().switchLoop(sound().charge);
 
     // 10. The tutorial.
-    const double tutorial = saved("tutorial");
+    const int tutorial = save::tutorial();
     if (tutorial == 1) {
         game_services::showTutorialChargePage1();
         director().adsUnreveal();
@@ -223,18 +222,18 @@ void charge::collect(const Event& event) {
     sound().play(sound().heart);
     charge_view().remove(event.target.lock());
     melo().increment(1);
-    playerInfo().set("recoveryTime", nowSeconds());
+    save::setRecoveryTime(nowSeconds());
     ChargeModel& model = charge_model();
     model.potionNum -= 1;
     model.savePotion();
     if (model.potionNum < model.potionLimit) model.startTimer();
-    if (collectionCount_ % kInterstitialEvery == 0 && saved("storyPhase", 1) > account("ads_stage")) director().createAds(1);
+    if (collectionCount_ % kInterstitialEvery == 0 && save::storyPhase() > account("ads_stage")) director().createAds(1);
     ++collectionCount_;
     // The dialog opens with the next frame: the touch that collected the last flower is followed
     // by its tap, which would otherwise land on the dialog's buttons.
     if (model.potionNum == 0) after(0, [this] { askFieldEmpty(); });
-    if (saved("tutorial") == 1) {
-        playerInfo().set("tutorial", 2);
+    if (save::tutorial() == 1) {
+        save::setTutorial(2);
         game_services::hideTutorial();
         after(kTutorialPage3DelayMs, [] { game_services::showTutorialChargePage2(); });
     }
@@ -264,19 +263,19 @@ void charge::tap(const std::string& value) {
         else ask(charge_dialogs::noHearts, Pending::Shop);
     } else if (value == "share") {
         pending_ = Pending::CapShare;
-        if (g::isDeveloped) raiseFlowerLimit(kShareCap, "twitter");
+        if (g::isDeveloped) raiseFlowerLimit(kShareCap, Bonus::Share);
         else ask(charge_dialogs::capShare, Pending::CapShare);
     } else if (value == "review") {
-        if (g::isDeveloped) raiseFlowerLimit(kReviewCap, "review");
-        else if (saved("review") <= 0) review().show();
+        if (g::isDeveloped) raiseFlowerLimit(kReviewCap, Bonus::Review);
+        else if (save::review() <= 0) review().show();
         else openPage("sc.php");
     } else if (value == "store") {
-        if (!g::isDeveloped && saved("review") <= 0) review().show();
+        if (!g::isDeveloped && save::review() <= 0) review().show();
         else openPage("sc.php");
     } else if (value == "charge") {
         if (g::isDeveloped) charge_model().fullCharge();
         else if (accountText("recover_type", "reward") == std::string("reward")) ask(charge_dialogs::video, Pending::Video);
-        else if (saved("chargeShare") + saved("charge_diff", 3600) <= nowSeconds())
+        else if (save::chargeShare() + save::chargeDiff() <= nowSeconds())
             ask(charge_dialogs::refillShare, Pending::RefillShare);
         else ask(charge_dialogs::refillWait, Pending::RefillShare);
     } else if (value == "twitter") {
@@ -296,7 +295,7 @@ void charge::firstButton() {
     case Pending::CapShare: {
         eng::Json record = shareRecord("charge", "sc.php");
         after(kShareDelayMs, [this, record] {
-            game_services::post(record, [this] { after(kCapDelayMs, [this] { raiseFlowerLimit(kShareCap, "twitter"); }); });
+            game_services::post(record, [this] { after(kCapDelayMs, [this] { raiseFlowerLimit(kShareCap, Bonus::Share); }); });
         });
         break;
     }
@@ -310,7 +309,7 @@ void charge::firstButton() {
         eng::Json record = shareRecord("recover", "scheme.php");
         after(kShareDelayMs, [this, record] {
             game_services::post(record, [this] {
-                playerInfo().set("chargeShare", nowSeconds());
+                save::setChargeShare(nowSeconds());
                 charge_model().fullCharge();
             });
         });
@@ -342,12 +341,12 @@ void charge::spendHeart() {
     shop_model().consumeUnmanaged(ShopModel::kUnmanagedProductId, id, dealToken_);
 }
 
-void charge::raiseFlowerLimit(int cap, const std::string& key) {
+void charge::raiseFlowerLimit(int cap, Bonus bonus) {
     tell(charge_dialogs::capRaised);
     ChargeModel& model = charge_model();
-    playerInfo().set("potionLimit",
-                     std::max<int64_t>(cap, Reader(playerInfoData).integer("potionLimit", ChargeModel::kDefaultLimit)));
-    playerInfo().set(key, 1);
+    save::setPotionLimit(std::max(cap, save::potionLimit()));
+    if (bonus == Bonus::Share) save::setTwitterBonus();
+    else save::setReview(1);
     charge_view().changeStatus();
     model.reload();
     model.stopTimer();
@@ -368,8 +367,7 @@ void charge::onReview(const Event& event) {
             is_review = true;
             openPage("sc.php");
         } else if (event["value"] == "close") {
-            playerInfoData["review"] = -Reader(playerInfoData).integer("storyPhase", 1);
-            playerInfo().save();
+            save::setReviewQuietly(-save::storyPhase());
             review().remove();
         }
     }
@@ -377,7 +375,7 @@ void charge::onReview(const Event& event) {
 
 void charge::onTutorial(const Event& event) {
     if (event.name != "tutorial_view-tapEventListener" || event["value"] != "tutorial3") return;
-    playerInfo().set("tutorial", 3);
+    save::setTutorial(3);
     game_services::hideTutorial();
     eng::scenes().removeAll();
     eng::scenes().gotoScene(kHomeScene);
@@ -397,9 +395,8 @@ void charge::onApp(int type) {
         if (suspendTime_ && is_review && eng::clock().epochMillis() - *suspendTime_ > kReviewAbsenceMs) {
             is_review = false;
             suspendTime_.reset();
-            raiseFlowerLimit(kReviewCap, "review");
-            playerInfoData["review"] = 1;
-            playerInfo().save();
+            raiseFlowerLimit(kReviewCap, Bonus::Review);
+            save::setReviewQuietly(1);
             review().remove();
         }
         break;

@@ -36,8 +36,10 @@ public:
 
     ~charge() override;
 
+    // The reward that raised the flower cap: the share bonus (`twitter`) or the review bonus (`review`).
+    enum class Bonus { Share, Review };
     // Raises the flower cap (never lowers it), marks the reward's save key and redraws the field.
-    void raiseFlowerLimit(int cap, const std::string& key);
+    void raiseFlowerLimit(int cap, Bonus bonus);
     // Spends one heart through the journal, or shows the not-enough dialog without hearts.
     void spendHeart();
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "Controller/playerInfo.h"
 #include "Controller/point.h"
+#include "Controller/save.h"
 #include "Controller/watch.h"
 #include "Model/puzzle_model.h"
 #include "Model/user_model.h"
@@ -23,8 +23,6 @@ const char* const kDebugModeMessage = "Debug Mode";
 const char* const kDebugModeButton = "OK";
 const char* const kNextFinish = "director-next-finish";
 const char* const kInterstitial = "interstitial";
-
-int64_t storyPhase() { return savedInteger("storyPhase").value_or(1); }
 
 void showDebugModeAlert() {
     eng::nativeUi().showAlert("", kDebugModeMessage, {kDebugModeButton});
@@ -78,7 +76,7 @@ Director::Director() : adsHub_(placeholderHub()) {}
 
 int Director::getStage() const {
     // A damaged save file's phase (0, -1) reads as the first one.
-    return static_cast<int>(std::clamp<int64_t>(storyPhase(), 1, kPhases));
+    return std::clamp(save::storyPhase(), 1, kPhases);
 }
 
 std::optional<int> Director::storyTimeAt(int stage, int step) {
@@ -104,7 +102,7 @@ void Director::createAds(std::optional<int> n) {
     if (*n <= 0 || r % *n != 0) return;
     // An account without the field shows no interstitial.
     auto threshold = account().integer(kInterstitial);
-    if (!threshold || *threshold >= storyPhase()) return;
+    if (!threshold || *threshold >= save::storyPhase()) return;
     adsHub_.show(kInterstitial);
 }
 
@@ -142,7 +140,7 @@ bool Director::saveImage(const std::shared_ptr<eng::DisplayObject>& group) {
     return true;
 }
 
-void Director::next() { dispatchEvent(Event(kNextFinish, {{"id", storyPhase()}})); }
+void Director::next() { dispatchEvent(Event(kNextFinish, {{"id", save::storyPhase()}})); }
 
 void Director::init() {
     if (!g::isTested) return;

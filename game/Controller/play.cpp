@@ -2,14 +2,13 @@
 
 #include "Controller/director.h"
 #include "Controller/piece.h"
-#include "Controller/playerInfo.h"
 #include "Controller/point.h"
 #include "Controller/game_services.h"
+#include "Controller/save.h"
 #include "Controller/sound.h"
 #include "Controller/watch.h"
 #include "Model/screen_model.h"
 #include "Model/shop_model.h"
-#include "Model/story_progress.h"
 #include "Model/user_model.h"
 #include "Module/library/library.h"
 #include "Module/main_config/main_config.h"
@@ -28,8 +27,6 @@ const char* const kStory = "screen";
 int64_t now() { return eng::clock().epochSeconds(); }
 
 std::string text(const eng::Json& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
-
-void saveKey(const char* key, const eng::Json& value) { playerInfo().set(key, value); }
 
 // The scene the player came from. While this scene is about to appear the scene manager may still
 // name the scene being left as its current one.
@@ -55,8 +52,8 @@ void play::didShow(const eng::SceneEvent&) { sound().switchLoop(sound().home); }
 void play::enter(const eng::Json& params) {
     revealing_ = completing_ = false;
     // 1. The timers' reference moments.
-    share_timer().boarder_time = progress::savedInt("feverShare", 0);
-    fever_timer().boarder_time = progress::savedInt("feverTime", 0);
+    share_timer().boarder_time = save::feverShare();
+    fever_timer().boarder_time = save::feverTime();
     // 2. Listeners; 3. the view, captured for the photo share.
     listen();
     params_ = params.is_object() ? params : eng::Json::object();
@@ -67,7 +64,7 @@ void play::enter(const eng::Json& params) {
     // 4. The phase's thresholds.
     stage_ = director().getStage();
     growth().limit = Director::growthLimit(stage_);
-    boarder_ = Director::storyTimeAt(stage_, progress::shortStory()).value_or(growth().limit);
+    boarder_ = Director::storyTimeAt(stage_, save::shortStory()).value_or(growth().limit);
     // 5. The story view supplies the side-story popup.
     view()->insert(screen_view().init());
     ss_count_.reset();
@@ -75,15 +72,15 @@ void play::enter(const eng::Json& params) {
     share_timer().init();
     fever_timer().init();
     // 7. A fever found running goes on for the seconds it has left.
-    if (progress::savedInt("fevering", 0) == 1)
+    if (save::fevering())
         startFever();
-    else if (now() < progress::savedInt("feverTime", 0) + kFeverRecovery)
-        saveKey("is_fever", 1);
+    else if (now() < save::feverTime() + kFeverRecovery)
+        save::setFeverRecovering(true);
     // 8. Adverts; 9. analytics.
-    if (progress::storyPhase() > account().number("ads_stage", 0)) showAds();
+    if (save::storyPhase() > account().number("ads_stage", 0)) showAds();
     game_services::logEvent("play");
     // 10. The tutorial's first and last pages.
-    const int tutorial = progress::tutorial();
+    const int tutorial = save::tutorial();
     if (tutorial == 0 || tutorial == 3) {
         if (tutorial == 0)
             tutorial_view().showTutorialCharge();
@@ -92,7 +89,7 @@ void play::enter(const eng::Json& params) {
         director().adsUnreveal();
     }
     // 11. Every phase finished: the whole picture.
-    if (director().getStage() < progress::storyPhase())
+    if (director().getStage() < save::storyPhase())
         if (auto board = play_view().puzzle()) board->removeAll();
     // 12, 13. The share options.
     if (params_.value("new_stage", false) == true) {
@@ -169,7 +166,7 @@ void play::onView(const Event& event) {
 void play::raise() {
     if (melo().point.value_or(0) > 0) {
         // Once every chapter has been read a tap still spends a flower, without growth.
-        if (director().getStage() >= progress::storyPhase()) growth().autoIncrement();
+        if (director().getStage() >= save::storyPhase()) growth().autoIncrement();
         play_view().showHeart();
         melo().decrement(1);
         return;
@@ -190,7 +187,7 @@ void play::openAppWall(const DialogText& placeholder) {
 void play::onGrowth(const Event& event) {
     if (event.name == "growth-update-finish") {
         const int64_t point = growth().point.value_or(0);
-        const int step = progress::shortStory();
+        const int step = save::shortStory();
         if (revealing_ || point < boarder_ || step > Director::kPieces) return;
         revealing_ = true;
         play_view().lockGrowth();
@@ -204,13 +201,13 @@ void play::onGrowth(const Event& event) {
     } else if (event.name == "growth-over-finish") {
         if (completing_) return;
         completing_ = true;
-        saveKey("storyView", progress::storyPhase());
+        save::setStoryView(save::storyPhase());
         screen_view().showWhiteOut([] { director().next(); });
     } else if (event.name == "growth-fever-counting") {
         play_view().updateTimer(event["time"]);
     } else if (event.name == "growth-fever-finish") {
-        saveKey("is_fever", 1);
-        saveKey("fevering", 0);
+        save::setFeverRecovering(true);
+        save::setFevering(false);
         fever_timer().setRecoverTime(kFeverRecovery);
         fever_timer().startTimer();
         play_view().hideFever();
@@ -220,9 +217,9 @@ void play::onGrowth(const Event& event) {
 void play::onPiece() {
     if (!revealing_) return;
     director().adsUnreveal();
-    const int step = progress::shortStory();
+    const int step = save::shortStory();
     boarder_ = Director::storyTimeAt(stage_, step + 1).value_or(growth().limit);
-    screen_model().setSS(progress::storyPhase(), step);
+    screen_model().setSS(save::storyPhase(), step);
     screen_model().updateSS();
 }
 
@@ -245,14 +242,14 @@ void play::onDirector(const Event& event) {
 // --- fever -------------------------------------------------------------------------------------
 
 void play::tapFever() {
-    const bool recovering = progress::savedInt("is_fever", 0) == 1;
-    const bool running = progress::savedInt("fevering", 0) == 1;
+    const bool recovering = save::feverRecovering();
+    const bool running = save::fevering();
     if (recovering) {
         dialog(home_dialogs::recovering());
     } else if (running) {
         dialog(home_dialogs::feverRunning());
     } else {
-        saveKey("feverTime", now());
+        save::setFeverTime(now());
         fever_timer().boarder_time = now();
         startFever();
     }
@@ -264,11 +261,11 @@ void play::startFever() {
         fever_timer().stopTimer();
         growth().fever(static_cast<double>(left));
         play_view().showFever();
-        saveKey("fevering", 1);
+        save::setFevering(true);
         game_services::logEvent("fever");
     } else {
-        saveKey("is_fever", 1);
-        saveKey("fevering", 0);
+        save::setFeverRecovering(true);
+        save::setFevering(false);
         fever_timer().startTimer();
         play_view().hideFever();
     }
@@ -277,17 +274,17 @@ void play::startFever() {
 void play::onTimers(const Event& event) {
     const std::string& name = event.name;
     if (name == "fever_timer-init-process") {
-        if (progress::savedInt("fevering", 0) == 1)
+        if (save::fevering())
             fever_timer().stopTimer();
         else
             fever_timer().startTimer();
     } else if (name == "fever_timer-init-finish") {
-        saveKey("is_fever", 0);
+        save::setFeverRecovering(false);
         play_view().updateTimer(eng::Json(-1));
     } else if (name == "fever_timer-startTimerListener-counting") {
         play_view().updateTimer(event["time"]);
     } else if (name == "fever_timer-startTimerListener-update") {
-        saveKey("is_fever", 0);
+        save::setFeverRecovering(false);
         fever_timer().stopTimer();
         play_view().updateTimer(eng::Json(-1));
     } else if (name == "share_timer-init-process") {
@@ -305,7 +302,7 @@ void play::onTimers(const Event& event) {
 // --- shares ------------------------------------------------------------------------------------
 
 void play::tapTwitter() {
-    auto offerApplies = [] { return !g::isDeveloped && now() - progress::savedInt("feverShare", 0) > kShareRecovery; };
+    auto offerApplies = [] { return !g::isDeveloped && now() - save::feverShare() > kShareRecovery; };
     const bool offer = offerApplies();
     auto post = [this, offer, offerApplies] {
         eng::Json record = game_services::shareRecord("recover", stage_);
@@ -313,9 +310,9 @@ void play::tapTwitter() {
         if (offer) record["recover"] = true;
         game_services::twitter(record, onScreen().guard([this, offerApplies] {
             if (!offerApplies()) return;
-            saveKey("feverShare", now());
+            save::setFeverShare(now());
             share_timer().boarder_time = now();
-            saveKey("is_fever", 0);
+            save::setFeverRecovering(false);
             fever_timer().stopTimer();
             play_view().updateTimer(eng::Json(-1));
             dialog(home_dialogs::feverBack(), {[] { share_timer().startTimer(); }});
@@ -328,7 +325,7 @@ void play::tapTwitter() {
 void play::tapPhoto() {
     if (auto group = play_view().group()) director().saveImage(group);
     onScreen().after(kPhotoDialogDelay, [this] {
-        auto rewardApplies = [] { return !g::isDeveloped && progress::savedInt("is_share", 0) == 1; };
+        auto rewardApplies = [] { return !g::isDeveloped && save::isShare() == 1; };
         const bool reward = rewardApplies();
         auto post = [this, reward, rewardApplies] {
             eng::Json record = game_services::shareRecord("fever", stage_);
@@ -337,9 +334,9 @@ void play::tapPhoto() {
             if (reward) record["fever"] = true;
             game_services::twitter(record, onScreen().guard([this, rewardApplies] {
                 if (!rewardApplies()) return;
-                saveKey("feverTime", now());
+                save::setFeverTime(now());
                 fever_timer().boarder_time = now();
-                saveKey("is_fever", 0);
+                save::setFeverRecovering(false);
                 fever_timer().stopTimer();
                 play_view().updateTimer(eng::Json(-1));
                 game_services::saveDailyShare();
@@ -355,8 +352,8 @@ void play::tapPhoto() {
 void play::offerStageShare() {
     if (g::isDeveloped) return;
     dialog(home_dialogs::phaseClearOffer(), {[this] {
-                                                saveKey("stage_share", 1);
-                                                const std::string type = "avatar" + std::to_string(progress::storyPhase());
+                                                save::setStageShared(true);
+                                                const std::string type = "avatar" + std::to_string(save::storyPhase());
                                                 is_published = false;
                                                 onScreen().after(kShareDelay, [this, type] {
                                                     game_services::post(share_option_, onScreen().guard([this, type] {
@@ -369,8 +366,8 @@ void play::offerStageShare() {
 
 void play::onAccount() {
     const int today = eng::clock().localDate();
-    if (!account().isOn("is_incentive") || progress::savedInt("beganTime", 0) >= today) return;
-    saveKey("beganTime", today);
+    if (!account().isOn("is_incentive") || save::beganTime() >= today) return;
+    save::setBeganTime(today);
     offerDailyShare();
 }
 
@@ -378,7 +375,7 @@ void play::offerDailyShare() {
     if (g::isDeveloped) return;
     dialog(home_dialogs::dailyOffer(), {[this] {
                                            const std::string type =
-                                               "login_share" + std::to_string(progress::savedInt("beganTime", 0));
+                                               "login_share" + std::to_string(save::beganTime());
                                            is_published = false;
                                            onScreen().after(kShareDelay, [this, type] {
                                                game_services::post(std_share_option_, onScreen().guard([this, type] {
@@ -411,11 +408,11 @@ void play::onTutorial(const Event& event) {
     if (event.name != TutorialView::kTapEvent) return;
     const std::string value = text(event["value"]);
     if (value == "tutorial1") {
-        saveKey("tutorial", 1);
+        save::setTutorial(1);
         tutorial_view().hideTutorial();
         goTo("charge");
     } else if (value == "tutorial4") {
-        saveKey("tutorial", 4);
+        save::setTutorial(4);
         tutorial_view().hideTutorial();
         director().adsReveal();
     }

@@ -74,6 +74,8 @@ eng::Json PlayerInfo::defaults() {
     return out;
 }
 
+void PlayerInfo::forget() { playerInfoData = eng::Json::object(); }
+
 void PlayerInfo::init() {
     if (load() == -1) save();
 }

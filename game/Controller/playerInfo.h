@@ -8,8 +8,8 @@
 #include "Module/object/object.h"
 #include "eng/json.h"
 
-// The player's progress. Modules read it through saved() and savedInteger(), which apply the one
-// number rule (Module/library/reader.h).
+// The player's progress. Modules read and write it through the typed accessors of Controller/save.h,
+// which are built on saved() and savedInteger() (the one number rule, Module/library/reader.h).
 extern eng::Json playerInfoData;
 
 // playerInfoData as a reader.
@@ -38,6 +38,8 @@ public:
 
     // The defaults of every key, as a first start writes them.
     static eng::Json defaults();
+    // Empties playerInfoData (the tests' reset; nothing is written).
+    static void forget();
 };
 
 PlayerInfo& playerInfo();

@@ -2,20 +2,13 @@
 
 #include <cmath>
 
-#include "Controller/playerInfo.h"
+#include "Controller/save.h"
 #include "Module/library/library.h"
 #include "Module/print/print.h"
 #include "eng/device.h"
 
 namespace {
 const char* const kNotFoundNum = "Fatal Error : not found num";
-
-// The counter's saved points: nothing when the save file has no such key; a key that holds no
-// number reads as its default.
-std::optional<int64_t> savedPoints(const std::string& key) {
-    if (!saved().has(key)) return std::nullopt;
-    return savedInteger(key);
-}
 
 bool onPhone() {
     const std::string& platform = eng::device().platformName();
@@ -30,12 +23,12 @@ Point::Point(std::string counterName) : name(counterName.empty() ? "point" : std
 Point::~Point() { eng::timers().cancel(feverTimer_); }
 
 void Point::init() {
-    point = savedPoints(name).value_or(limit);
+    point = ::save::points(name).value_or(limit);
     load();
 }
 
 void Point::load() {
-    if (auto saved = savedPoints(name)) {
+    if (auto saved = ::save::points(name)) {
         point = *saved;
     } else {
         point = limit;
@@ -44,7 +37,7 @@ void Point::load() {
 }
 
 void Point::save() {
-    if (point) playerInfo().set(name, *point);
+    if (point) ::save::setPoints(name, *point);
 }
 
 void Point::update() {

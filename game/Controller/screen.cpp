@@ -4,10 +4,10 @@
 #include "Controller/playerInfo.h"
 #include "Controller/point.h"
 #include "Controller/game_services.h"
+#include "Controller/save.h"
 #include "Controller/sound.h"
 #include "Model/puzzle_model.h"
 #include "Model/screen_model.h"
-#include "Model/story_progress.h"
 #include "Module/library/reader.h"
 #include "View/prologue_view.h"
 #include "View/screen_view.h"
@@ -46,7 +46,7 @@ void screen::willHide(const eng::SceneEvent&) {
 }
 
 void screen::route() {
-    if (!progress::prologueRead()) {
+    if (!save::prologueRead()) {
         if (auto group = prologue_view().create()) {
             view()->insert(group);
             prologuePage_ = 1;
@@ -71,9 +71,9 @@ void screen::onPrologue(const Event& event) {
 }
 
 void screen::finishPrologue() {
-    playerInfo().set("prologue", 1);
-    playerInfo().set("tutorial", 0);
-    playerInfo().set("storyPhase", 1);
+    save::setPrologueRead();
+    save::setTutorial(0);
+    save::setStoryPhase(save::kFirstPhase);
     growth().point = 0;
     growth().save();
     playerInfo().save();
@@ -101,15 +101,15 @@ void screen::finishChapter() {
         goHome();
         return;
     }
-    const int phase = std::min(progress::storyPhase() + 1, progress::kFinishedPhase);
-    playerInfo().set("storyPhase", phase);
-    playerInfo().set("storyView", phase);
+    const int phase = std::min(save::storyPhase() + 1, save::kFinishedPhase);
+    save::setStoryPhase(phase);
+    save::setStoryView(phase);
     game_services::logEvent("clear", {{"stage", phase}});
-    if (phase < progress::kFinishedPhase) {
+    if (phase < save::kFinishedPhase) {
         growth().point = 0;
         growth().save();
-        playerInfo().set("stage_share", 1);
-        playerInfo().set("shortStory", 1);
+        save::setStageShared(true);
+        save::setShortStory(save::kFirstStep);
         puzzle_model().reset();
         growth().limit = Director::growthLimit(phase);
         goHome({{"new_stage", true}});

@@ -3,6 +3,7 @@
 #include "Controller/director.h"
 #include "Controller/playerInfo.h"
 #include "Controller/point.h"
+#include "Controller/save.h"
 #include "Controller/watch.h"
 #include "Model/user_model.h"
 #include "Module/library/library.h"
@@ -23,12 +24,10 @@ std::optional<double> lastThresholdOf(int phase) {
     return last ? std::optional<double>(*last) : std::nullopt;
 }
 
-double saveNumber(const char* key, double fallback) { return savedNumber(key).value_or(fallback); }
-
 // The growth counter's points (the save key "growth" until the counter has started).
 double growthPoints() {
     if (auto points = growth().point) return static_cast<double>(*points);
-    return saveNumber("growth", 0);
+    return static_cast<double>(save::growth());
 }
 
 // The text of a cached uid or token (a number is written as the server sent it).
@@ -68,7 +67,7 @@ void start::boot() {
     bootProgression();
 
     // 5. The daily photo-share chance opens again on a new day.
-    if (eng::clock().localDate() > saveNumber("share_date", 0)) playerInfo().set("is_share", 1);
+    if (eng::clock().localDate() > save::shareDate()) save::setIsShare(1);
 
     // 6. Sign in, or sign up a new player.
     if (!uid.empty() && !token.empty())
@@ -78,10 +77,10 @@ void start::boot() {
 }
 
 eng::Json start::storyParams() {
-    const double phase = saveNumber("storyPhase", 1);
-    const double viewed = saveNumber("storyView", 1);
+    const int phase = save::storyPhase();
+    const int viewed = save::storyView();
     if (phase > 1 && phase > viewed) {
-        auto threshold = lastThresholdOf(static_cast<int>(phase) - 1);
+        auto threshold = lastThresholdOf(phase - 1);
         if (threshold && *threshold <= growthPoints()) return {{"id", phase}, {"first", true}};
     }
     return nullptr;

@@ -1,8 +1,8 @@
 #include "Controller/status.h"
 
 #include "Controller/director.h"
-#include "Controller/playerInfo.h"
 #include "Controller/point.h"
+#include "Controller/save.h"
 #include "Module/library/library.h"
 #include "eng/input.h"
 
@@ -11,7 +11,6 @@ const char* const kBackground = "Images/status/status.png";
 const char* const kMarker = "Images/status/icon.png";
 const eng::Color kLabelColor{117, 93, 67, 255};
 
-int savedInt(const char* key, int fallback) { return static_cast<int>(savedInteger(key).value_or(fallback)); }
 } // namespace
 
 std::shared_ptr<StatusBar> StatusBar::create(const StatusOptions& options) {
@@ -50,8 +49,8 @@ std::shared_ptr<StatusBar> StatusBar::create(const StatusOptions& options) {
 void StatusBar::reload(double point) {
     double limit = static_cast<double>(growth().limit);
     double ratio = 1;
-    if (savedInt("storyPhase", 1) != 12) {
-        auto next = Director::storyTimeAt(director().getStage(), savedInt("shortStory", 1));
+    if (save::storyPhase() != save::kFinishedPhase) {
+        auto next = Director::storyTimeAt(director().getStage(), save::shortStory());
         ratio = next && limit > 0 ? std::min(1.0, *next / limit) : 1.0;
     }
     auto gauge = gauge_.lock();

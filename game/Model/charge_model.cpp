@@ -3,29 +3,23 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Controller/playerInfo.h"
-#include "Module/library/reader.h"
+#include "Controller/save.h"
 #include "Module/object/app_object.h"
 #include "eng/clock.h"
-
-namespace {
-std::optional<double> saveNumber(const char* key) { return Reader(playerInfoData).number(key); }
-} // namespace
 
 ChargeModel& charge_model() { return AppObject<ChargeModel>::get(); }
 
 void ChargeModel::reload() {
-    if (auto limit = saveNumber("potionLimit")) potionLimit = static_cast<int>(*limit);
-    auto potion = saveNumber("potion");
-    potionNum = potion ? static_cast<int>(*potion) : potionLimit;
+    potionLimit = save::potionLimit();
+    potionNum = save::potion().value_or(potionLimit);
 }
 
 void ChargeModel::init() {
     reload();
-    if (auto since = saveNumber("recoveryTime")) {
+    if (auto since = save::recoveryTime()) {
         // Counted from the last collection every time, so each entry grants the whole time again
         // (within the cap). A clock set back adds nothing rather than taking flowers away.
-        const double elapsed = std::max(0.0, static_cast<double>(eng::clock().epochSeconds()) - *since);
+        const double elapsed = std::max(0.0, static_cast<double>(eng::clock().epochSeconds() - *since));
         const double grown = std::floor(elapsed / kRegrowSeconds);
         potionNum = static_cast<int>(std::min<double>(potionNum + grown, std::max(potionNum, potionLimit)));
     }
@@ -64,6 +58,6 @@ void ChargeModel::fullCharge() {
     announce("charge_model-fullCharge-finish");
 }
 
-void ChargeModel::savePotion() { playerInfo().set("potion", potionNum); }
+void ChargeModel::savePotion() { save::setPotion(potionNum); }
 
 void ChargeModel::announce(const char* name) { dispatchEvent(Event(name, {{"potionNum", potionNum}})); }

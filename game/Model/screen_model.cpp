@@ -2,9 +2,8 @@
 
 #include <cmath>
 
-#include "Controller/playerInfo.h"
+#include "Controller/save.h"
 #include "Model/story_file.h"
-#include "Model/story_progress.h"
 #include "Module/library/reader.h"
 #include "Module/object/app_object.h"
 #include "Module/print/print.h"
@@ -87,8 +86,8 @@ void ScreenModel::setAllSS(std::optional<int> chapter) {
     id = *chapter;
     // The chapter being played shows only the side stories revealed so far; any other chapter
     // (or every chapter once the story is over) shows all its pages, the chapter story included.
-    if (*chapter == progress::storyPhase())
-        short_story = select(*chapter, isRevealed, progress::shortStory());
+    if (*chapter == save::storyPhase())
+        short_story = select(*chapter, isRevealed, save::shortStory());
     else
         short_story = select(*chapter, isAnyPart, 0);
     popupPageCount = short_story.size();
@@ -107,8 +106,8 @@ std::optional<int> ScreenModel::next(std::optional<int> page) {
 }
 
 void ScreenModel::updateSS() {
-    const int next = std::min(progress::shortStory() + 1, progress::kLastStep);
-    playerInfo().set("shortStory", next);
+    const int next = std::min(save::shortStory() + 1, save::kLastStep);
+    save::setShortStory(next);
 }
 
 void ScreenModel::init() {

@@ -1,10 +1,10 @@
 #include "View/album_view.h"
 
+#include "Controller/save.h"
 #include "Controller/status.h"
 #include "Model/album_model.h"
 #include "Model/screen_model.h"
 #include "Model/story_file.h"
-#include "Model/story_progress.h"
 #include "Module/display/display.h"
 #include "Module/library/library.h"
 #include "Module/main_config/main_config.h"
@@ -102,7 +102,7 @@ void AlbumView::buildCells() {
     auto& content = scroll->content();
     content->removeAll();
     cells_.clear();
-    const int phase = progress::storyPhase();
+    const int phase = save::storyPhase();
     auto holder = eng::Group::create();
     holder->y = kContentTop;
     content->insert(holder);

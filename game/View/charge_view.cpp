@@ -1,7 +1,7 @@
 #include "View/charge_view.h"
 
-#include "Controller/playerInfo.h"
 #include "Controller/point.h"
+#include "Controller/save.h"
 #include "Controller/sound.h"
 #include "Controller/status.h"
 #include "Model/charge_model.h"
@@ -35,7 +35,6 @@ constexpr float kButtonRowY = 160, kCapButtonY = 380;
 constexpr int64_t kRoseTime = 180, kGrowTime = 100, kSpinTime = 500;
 constexpr float kRoseOffsets[4][2] = {{-100, -100}, {100, -100}, {-100, 100}, {100, 100}};
 
-bool savedIsOne(const char* key) { return Reader(playerInfoData).number(key) == 1.0; }
 
 bool swallowTouch(const eng::TouchEvent&) { return true; }
 bool swallowTap(const eng::TapEvent&) { return true; }
@@ -219,11 +218,11 @@ void ChargeView::updateItem(const eng::Json& n) {
 
 void ChargeView::changeStatus() {
     eng::Json hidden = eng::Json::object();
-    if (savedIsOne("twitter")) {
+    if (save::twitterBonus()) {
         if (auto share = control("share")) share->isVisible = false;
         hidden["twitter"] = true;
     }
-    if (savedIsOne("review")) {
+    if (save::review() == 1) {
         if (auto review = control("review")) review->isVisible = false;
         hidden["review"] = true;
     }

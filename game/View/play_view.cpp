@@ -1,9 +1,8 @@
 #include "View/play_view.h"
 
-#include "Controller/playerInfo.h"
 #include "Controller/point.h"
+#include "Controller/save.h"
 #include "Controller/sound.h"
-#include "Model/story_progress.h"
 #include "Module/display/display.h"
 #include "Module/library/tween.h"
 #include "Module/main_config/main_config.h"
@@ -109,15 +108,15 @@ std::shared_ptr<eng::Group> PlayView::create() {
     growthArea_ = growthArea;
     auto charge = newTapArea(W * 0.2f + 20, F - 50, W * 0.2f + 35, 100, "charge");
     group->insert(charge);
-    growthText_ = newNumberImage(group, progress::savedInt("melo", 0), "Images/growth", 70, F);
+    growthText_ = newNumberImage(group, save::melo(), "Images/growth", 70, F);
 
     BadgeOptions badgeOptions;
     badgeOptions.image = "Images/play/share.png";
-    badgeOptions.str = progress::savedInt("is_share", 1);
+    badgeOptions.str = save::isShare();
     auto badge = newBadgeImage(badgeOptions);
     badge->x = W - 25;
     badge->y = 25;
-    badge->isVisible = progress::savedInt("is_share", 1) != 0;
+    badge->isVisible = save::isShare() != 0;
     group->insert(badge);
     photoText_ = badge;
 
@@ -194,7 +193,7 @@ void PlayView::updateTimer(const std::optional<eng::Json>& fever, const std::opt
     if (fever) {
         if (available(*fever))
             replaceLabel(feverTextGroup_, feverText_, kFeverAvailable, 20);
-        else if (progress::savedInt("fevering", 0) == 1)
+        else if (save::fevering())
             replaceLabel(feverTextGroup_, feverText_, std::string(kFeverRunning) + kFeverTimeLead + timeText(*fever), 16);
         else
             replaceLabel(feverTextGroup_, feverText_, kFeverRecovering + timeText(*fever), 13);
@@ -277,7 +276,7 @@ void PlayView::hideFever() {
 
 void PlayView::updatePhoto() {
     if (auto badge = photoText_.lock()) {
-        badge->text(progress::savedInt("is_share", 0));
+        badge->text(save::isShare());
         badge->isVisible = false;
     }
 }

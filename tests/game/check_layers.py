@@ -23,6 +23,14 @@ ALLOWED = {
 }
 FIXED = {"config.h": "bloomreap_toolkit", "main.h": "bloomreap_game", "entry.cpp": "bloomreap_game"}
 
+# The open maps are read and written through their typed accessors only: what reaches a save key
+# or an account value by its string lives in these files.
+OWNERS = [
+    (re.compile(r"\bplayerInfoData\b|\bsaved(Integer|Number)?\(|playerInfo\(\)\.set(All)?\("),
+     {"Controller/playerInfo.h", "Controller/playerInfo.cpp", "Controller/save.cpp"},
+     "reads or writes a save key outside its accessor (Controller/save.h)"),
+]
+
 
 def main():
     game_dir, layers_file = sys.argv[1], sys.argv[2]
@@ -63,6 +71,10 @@ def main():
             if name.endswith(".cpp") and path not in layer_of:
                 problems.append(f"{path}: not in any layer's source list")
             for number, line in enumerate(open(os.path.join(root, name), encoding="utf-8"), 1):
+                code = line.split("//", 1)[0]
+                for pattern, owners, what in OWNERS:
+                    if path not in owners and pattern.search(code):
+                        problems.append(f"{path}:{number}: {what}")
                 m = include.match(line)
                 if not m or m.group(1).startswith("eng/"):
                     continue

@@ -5,9 +5,9 @@
 #include <fstream>
 
 #include "Controller/playerInfo.h"
+#include "Controller/save.h"
 #include "Model/prologue_model.h"
 #include "Model/screen_model.h"
-#include "Model/story_progress.h"
 #include "main.h"
 #include "test_support.h"
 
@@ -127,9 +127,9 @@ TEST_F(StoryData, StoryKeysOutOfRangeAreClampedWhenReadAndNeverWrittenBackWorse)
         playerInfoData["storyPhase"] = c.stored;
         playerInfoData["shortStory"] = c.stored;
         playerInfoData["tutorial"] = c.stored;
-        EXPECT_EQ(progress::storyPhase(), c.phase) << c.stored;
-        EXPECT_EQ(progress::shortStory(), c.step) << c.stored;
-        EXPECT_EQ(progress::tutorial(), c.tutorial) << c.stored;
+        EXPECT_EQ(save::storyPhase(), c.phase) << c.stored;
+        EXPECT_EQ(save::shortStory(), c.step) << c.stored;
+        EXPECT_EQ(save::tutorial(), c.tutorial) << c.stored;
     }
     playerInfoData["shortStory"] = 13;
     screen_model().updateSS();

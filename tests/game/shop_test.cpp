@@ -126,9 +126,9 @@ TEST_F(ShopTest, WhileIncentivesAreHiddenTheStoreButtonOpensThePageAndTheCapRewa
     EXPECT_EQ(eng::driver().openedUrls().back(), g::urlBase + "sc.php");
     EXPECT_FALSE(charge_view().control("review")->isVisible);
     EXPECT_FALSE(charge_view().control("share")->isVisible);
-    scene()->raiseFlowerLimit(25, "review");
+    scene()->raiseFlowerLimit(25, charge::Bonus::Review);
     EXPECT_EQ(charge_model().potionLimit, 25);
-    scene()->raiseFlowerLimit(30, "twitter");
-    scene()->raiseFlowerLimit(25, "review");
+    scene()->raiseFlowerLimit(30, charge::Bonus::Share);
+    scene()->raiseFlowerLimit(25, charge::Bonus::Review);
     EXPECT_EQ(charge_model().potionLimit, 30) << "a cap reward never lowers the cap";
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Controller/playerInfo.h"
+#include "Controller/save.h"
 #include "Module/library/library.h"
 #include "Module/library/reader.h"
 #include "Module/main_config/main_config.h"
@@ -229,14 +229,14 @@ void Share::finishLine() {
 }
 
 void Share::save() {
-    playerInfo().set("share_date", eng::clock().localDate());
-    playerInfo().set("is_share", 0);
+    ::save::setShareDate(eng::clock().localDate());
+    ::save::setIsShare(0);
 }
 
 int Share::check() {
     int today = eng::clock().localDate();
-    if (today > Reader(playerInfoData).number("share_date", 0)) {
-        playerInfo().set("is_share", 1);
+    if (today > ::save::shareDate()) {
+        ::save::setIsShare(1);
         return 0;
     }
     return -1;
