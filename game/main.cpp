@@ -13,6 +13,7 @@
 #include "Controller/sound.h"
 #include "Controller/start.h"
 #include "Controller/watch.h"
+#include "Model/account.h"
 #include "Model/album_model.h"
 #include "Model/charge_model.h"
 #include "Model/prologue_model.h"
@@ -67,7 +68,7 @@ void connectReplyActions() {
     actions.showRemotePopup = showRemotePopup;
     actions.showRemoteAds = showRemoteAds;
     setReplyActions(std::move(actions));
-    setPopupCredentials([] { return userInfoData; });
+    setPopupCredentials([] { return account::all(); });
 }
 
 void destroyAppObjects() {
@@ -203,6 +204,6 @@ void game::resetForTesting() {
     g::userData = eng::Json();
     g::share_data = eng::Json();
     PlayerInfo::forget();
-    userInfoData = eng::Json::object();
+    account::forget();
     createAppObjects();
 }

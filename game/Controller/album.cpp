@@ -2,9 +2,9 @@
 
 #include "Controller/director.h"
 #include "Controller/game_services.h"
+#include "Model/account.h"
 #include "Model/album_model.h"
 #include "Model/screen_model.h"
-#include "Model/user_model.h"
 #include "Module/main_config/main_config.h"
 #include "View/album_view.h"
 #include "View/screen_view.h"
@@ -36,7 +36,7 @@ void album::willShow(const eng::SceneEvent&) {
     auto slot = [](const char* name, float x, float y, float w, float h) {
         game_services::showAdvert(name, {{"x", x}, {"y", y}, {"width", w}, {"height", h}, {"service", "nend"}});
     };
-    if (account().text("ads_type", "") == "banner")
+    if (account::bannerAds())
         slot("album_footer", 0, H - 100, W, 100);
     else
         slot("album_icon_home", 0 - 10 * shift, H - 100 - 20 * shift, W, 135);

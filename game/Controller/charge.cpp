@@ -9,7 +9,7 @@
 #include "Controller/sound.h"
 #include "Model/charge_model.h"
 #include "Model/shop_model.h"
-#include "Model/user_model.h"
+#include "Model/account.h"
 #include "Module/library/library.h"
 #include "Module/library/reader.h"
 #include "Module/main_config/main_config.h"
@@ -25,8 +25,6 @@ namespace {
 const char* const kReasonNotEnough = "Fatal error item is not enough";
 const char* const kReasonAlreadyPurchased = "Fatal error already purchased";
 
-double account(const char* key, double fallback = 0) { return Reader(userInfoData).number(key, fallback); }
-std::string accountText(const char* key, const char* fallback) { return Reader(userInfoData).text(key, fallback); }
 
 bool onPhone() {
     const std::string& platform = eng::device().platformName();
@@ -78,7 +76,7 @@ void charge::willShow(const eng::SceneEvent&) {
 
     // 6. Adverts.
     const int phase = save::storyPhase();
-    if (phase > account("ads_stage")) showAdverts();
+    if (phase > account::adsStage()) showAdverts();
 
     // 7. The review prompt, asked again from the phase after the one it was closed in.
     const int answered = save::review();
@@ -123,7 +121,7 @@ eng::Json charge::shareRecord(const std::string& type, const std::string& page) 
 
 void charge::showAdverts() {
     const float W = g::W, H = g::H;
-    const bool banner = accountText("ads_type", "banner") == std::string("banner");
+    const bool banner = account::bannerAds();
     const Slot slots[] = {
         {banner ? "charge_footer" : "charge_icon_home", 0, H - 100, W, banner ? 100.0f : 135.0f},
         {"icon_top_left", 15, 220, 135, 135},
@@ -227,7 +225,7 @@ void charge::collect(const Event& event) {
     model.potionNum -= 1;
     model.savePotion();
     if (model.potionNum < model.potionLimit) model.startTimer();
-    if (collectionCount_ % kInterstitialEvery == 0 && save::storyPhase() > account("ads_stage")) director().createAds(1);
+    if (collectionCount_ % kInterstitialEvery == 0 && save::storyPhase() > account::adsStage()) director().createAds(1);
     ++collectionCount_;
     // The dialog opens with the next frame: the touch that collected the last flower is followed
     // by its tap, which would otherwise land on the dialog's buttons.
@@ -244,7 +242,7 @@ void charge::askFieldEmpty() {
     eng::nativeUi().showAlert(d.title, d.message, d.buttons, onScreen().guard([this](const eng::AlertEvent& e) {
         if (e.action != eng::AlertEvent::Action::Clicked) return;
         if (e.index == 1) {
-            if (heldHearts() > 0) ask(charge_dialogs::spendConfirmFieldEmpty, Pending::Spend);
+            if (account::hearts() > 0) ask(charge_dialogs::spendConfirmFieldEmpty, Pending::Spend);
             else ask(charge_dialogs::noHeartsFieldEmpty, Pending::Shop);
         } else if (e.index == 2) {
             if (g::isDeveloped) tell(charge_dialogs::placeholderFieldEmpty);
@@ -259,7 +257,7 @@ void charge::tap(const std::string& value) {
         eng::scenes().removeAll();
         eng::scenes().gotoScene(kHomeScene);
     } else if (value == "consume") {
-        if (heldHearts() > 0) ask(charge_dialogs::spendConfirm, Pending::Spend);
+        if (account::hearts() > 0) ask(charge_dialogs::spendConfirm, Pending::Spend);
         else ask(charge_dialogs::noHearts, Pending::Shop);
     } else if (value == "share") {
         pending_ = Pending::CapShare;
@@ -274,7 +272,7 @@ void charge::tap(const std::string& value) {
         else openPage("sc.php");
     } else if (value == "charge") {
         if (g::isDeveloped) charge_model().fullCharge();
-        else if (accountText("recover_type", "reward") == std::string("reward")) ask(charge_dialogs::video, Pending::Video);
+        else if (account::recoverType() == "reward") ask(charge_dialogs::video, Pending::Video);
         else if (save::chargeShare() + save::chargeDiff() <= nowSeconds())
             ask(charge_dialogs::refillShare, Pending::RefillShare);
         else ask(charge_dialogs::refillWait, Pending::RefillShare);
@@ -324,7 +322,7 @@ void charge::firstButton() {
 }
 
 void charge::spendHeart() {
-    if (!(heldHearts() > 0)) {
+    if (!(account::hearts() > 0)) {
         tell(charge_dialogs::notEnough);
         return;
     }

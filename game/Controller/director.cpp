@@ -7,7 +7,7 @@
 #include "Controller/save.h"
 #include "Controller/watch.h"
 #include "Model/puzzle_model.h"
-#include "Model/user_model.h"
+#include "Model/account.h"
 #include "Module/main_config/main_config.h"
 #include "Module/object/app_object.h"
 #include "Module/print/print.h"
@@ -101,7 +101,7 @@ void Director::createAds(std::optional<int> n) {
     // No multiple of 0 or of a negative step is ever drawn.
     if (*n <= 0 || r % *n != 0) return;
     // An account without the field shows no interstitial.
-    auto threshold = account().integer(kInterstitial);
+    auto threshold = account::interstitial();
     if (!threshold || *threshold >= save::storyPhase()) return;
     adsHub_.show(kInterstitial);
 }

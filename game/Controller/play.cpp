@@ -7,6 +7,7 @@
 #include "Controller/save.h"
 #include "Controller/sound.h"
 #include "Controller/watch.h"
+#include "Model/account.h"
 #include "Model/screen_model.h"
 #include "Model/shop_model.h"
 #include "Model/user_model.h"
@@ -77,7 +78,7 @@ void play::enter(const eng::Json& params) {
     else if (now() < save::feverTime() + kFeverRecovery)
         save::setFeverRecovering(true);
     // 8. Adverts; 9. analytics.
-    if (save::storyPhase() > account().number("ads_stage", 0)) showAds();
+    if (save::storyPhase() > account::adsStage()) showAds();
     game_services::logEvent("play");
     // 10. The tutorial's first and last pages.
     const int tutorial = save::tutorial();
@@ -111,7 +112,7 @@ void play::showAds() {
         if (shifted && !android) x -= 10, y -= 20;
         game_services::showAdvert(slot, {{"x", x}, {"y", y}, {"width", w}, {"height", h}, {"service", "nend"}});
     };
-    if (account().text("ads_type", "") == "banner")
+    if (account::bannerAds())
         rect("footer", 0, H - 100, W, 100, false);
     else
         rect("icon_home", 0, H - 100, W, 135, true);
@@ -366,7 +367,7 @@ void play::offerStageShare() {
 
 void play::onAccount() {
     const int today = eng::clock().localDate();
-    if (!account().isOn("is_incentive") || save::beganTime() >= today) return;
+    if (!account::incentiveOn() || save::beganTime() >= today) return;
     save::setBeganTime(today);
     offerDailyShare();
 }

@@ -1,30 +1,21 @@
 #include "Model/shop_model.h"
 
-#include "Model/user_model.h"
+#include "Model/account.h"
 #include "Module/library/reader.h"
 #include "Module/object/app_object.h"
 #include "Module/main_config/main_config.h"
 #include "Module/network/fnetwork.h"
 #include "eng/device.h"
 
-eng::Json accountRequestFields() {
-    eng::Json fields = eng::Json::object();
-    for (auto [field, member] : {std::pair{"token", "token"}, std::pair{"uid", "id"}})
-        if (userInfoData.contains(member) && !userInfoData[member].is_null()) fields[field] = userInfoData[member];
-    return fields;
-}
-
 ShopModel& shop_model() { return AppObject<ShopModel>::get(); }
-
-double heldHearts() { return Reader(userInfoData).number("item", 0); }
 
 void applyHeldCount(const eng::Json& reply) {
     auto number = toNumber(Reader(reply).raw("my_item"));
-    if (number && number->get<double>() > 0) userInfoData["item"] = *number;
+    if (number && number->get<double>() > 0) account::setHearts(*number);
 }
 
 void ShopModel::call(const char* path, const char* eventName, eng::Json fields) {
-    eng::Json sent = accountRequestFields();
+    eng::Json sent = account::requestFields();
     for (auto it = fields.begin(); it != fields.end(); ++it) sent[it.key()] = it.value();
     std::string name = eventName;
     fnetwork().request(g::urlBase + path, "POST",
@@ -58,7 +49,7 @@ void ShopModel::reward(const eng::Json& productId) {
 }
 
 void ShopModel::list(std::function<void(const eng::Json& reply)> onReply) {
-    eng::Json fields = accountRequestFields();
+    eng::Json fields = account::requestFields();
     fields["platform"] = eng::device().platformName();
     fnetwork().request(g::urlBase + "store/list.php", "POST",
                        life_.guard([onReply = std::move(onReply)](const eng::HttpResponse& event) {

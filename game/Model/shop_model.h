@@ -42,10 +42,6 @@ private:
 
 ShopModel& shop_model();
 
-// `token` and `uid` of the account (those it has), the fields every item and journal call sends.
-eng::Json accountRequestFields();
-// The held count as the game reads it: `item` of userInfoData, 0 when absent or not a number.
-double heldHearts();
 // A reply's `my_item` above 0 (a number or numeric text) replaces the held count; anything else
 // leaves it as it was.
 void applyHeldCount(const eng::Json& reply);

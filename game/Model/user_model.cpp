@@ -1,5 +1,6 @@
 #include "Model/user_model.h"
 
+#include "Model/account.h"
 #include "Module/library/library.h"
 #include "Module/library/reader.h"
 #include "Module/main_config/main_config.h"
@@ -10,25 +11,7 @@
 
 eng::Json userInfoData = eng::Json::object();
 
-namespace {
-
-void setOrErase(const char* field, std::optional<eng::Json> value) {
-    if (value && !value->is_null())
-        userInfoData[field] = *value;
-    else
-        userInfoData.erase(field);
-}
-
-std::optional<eng::Json> member(const eng::Json& profile, const char* name) {
-    if (!profile.contains(name) || profile[name].is_null()) return std::nullopt;
-    return profile[name];
-}
-
-} // namespace
-
 UserModel& user_model() { return AppObject<UserModel>::get(); }
-
-Reader account() { return Reader(userInfoData); }
 
 namespace {
 // A sign-up or sign-in reply the game can use: JSON, and when it reports success, with a profile map.
@@ -112,18 +95,7 @@ void UserModel::getCache() {
     const eng::Json& profile = *decoded;
     if (profile.contains("token") && profile["token"].is_string()) addSecret(profile["token"].get<std::string>());
 
-    if (!userInfoData.is_object()) userInfoData = eng::Json::object();
-    const Reader read(profile);
-    setOrErase("id", member(profile, "uid"));
-    setOrErase("token", member(profile, "token"));
-    setOrErase("item", toNumber(read.raw("item")));
-    setOrErase("is_incentive", member(profile, "is_incentive"));
-    setOrErase("ads_type", member(profile, "ads_type").value_or("banner"));
-    setOrErase("interstitial", toNumber(read.raw("interstitial")).value_or(0));
-    setOrErase("ads_stage", toNumber(read.raw("ads_stage")).value_or(0));
-    setOrErase("recover_type", member(profile, "recover_type").value_or("reward"));
-    setOrErase("is_tested", member(profile, "is_tested"));
-    for (const char* kept : {"is_share", "is_review", "is_debug", "is_block"}) setOrErase(kept, member(profile, kept));
+    account::setFromProfile(profile);
 
     // Test mode, once on, stays on for the run.
     if (Reader(profile).isOn("is_tested")) g::isTested = true;

@@ -9,10 +9,9 @@
 #include "eng/http.h"
 #include "eng/json.h"
 
-// The account fields the game reads: id, token, item, ads_type, interstitial ...
+// The account fields the game reads: id, token, item, ads_type, interstitial ... Modules read them
+// through the typed accessors of Model/account.h.
 extern eng::Json userInfoData;
-// userInfoData read under the one number rule: account().integer("interstitial", 0) ...
-Reader account();
 
 class UserModel : public EventObject {
 public:

@@ -4,9 +4,9 @@
 #include "Controller/save.h"
 #include "Controller/sound.h"
 #include "Controller/status.h"
+#include "Model/account.h"
 #include "Model/charge_model.h"
 #include "Model/shop_model.h"
-#include "Model/user_model.h"
 #include "Module/display/display.h"
 #include "Module/ksutil/ksutil.h"
 #include "Module/library/library.h"
@@ -160,7 +160,7 @@ std::shared_ptr<eng::Group> ChargeView::create() {
     footer->setAnchor(0, 0.5f);
     footer->y = F;
     point_ = number::newImage(group, static_cast<double>(melo().point.value_or(0)), kDigits, W - 85, F);
-    item_ = number::newImage(group, heldHearts(), kDigits, W / 2 + 35, F);
+    item_ = number::newImage(group, account::hearts(), kDigits, W / 2 + 35, F);
     tapArea("consume", W / 2, F, W / 3, 100);
     auto charge = picture(kRecover, 120, kCapButtonY);
     charge->userData["value"] = "charge";

@@ -29,6 +29,9 @@ OWNERS = [
     (re.compile(r"\bplayerInfoData\b|\bsaved(Integer|Number)?\(|playerInfo\(\)\.set(All)?\("),
      {"Controller/playerInfo.h", "Controller/playerInfo.cpp", "Controller/save.cpp"},
      "reads or writes a save key outside its accessor (Controller/save.h)"),
+    (re.compile(r"\buserInfoData\b"),
+     {"Model/user_model.h", "Model/user_model.cpp", "Model/account.cpp"},
+     "reads or writes an account value outside its accessor (Model/account.h)"),
 ]
 
 

@@ -3,6 +3,7 @@
 
 #include "Controller/playerInfo.h"
 #include "Controller/point.h"
+#include "Model/account.h"
 #include "Model/user_model.h"
 #include "Module/library/library.h"
 #include "Module/library/reader.h"
@@ -62,8 +63,8 @@ TEST(NumberRule, ASaveKeyWithoutANumberReadsAsItsDefault) {
     EXPECT_EQ(counter->point, 0);
 
     userInfoData = {{"interstitial", "3"}, {"ads_stage", "x"}};
-    EXPECT_EQ(account().integer("interstitial", 0), 3);
-    EXPECT_EQ(account().integer("ads_stage", 0), 0);
+    EXPECT_EQ(account::interstitial(), 3);
+    EXPECT_EQ(account::adsStage(), 0);
     userInfoData = eng::Json::object();
     playerInfoData = eng::Json::object();
 }

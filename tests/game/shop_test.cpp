@@ -1,5 +1,6 @@
 // The shop overlay and the review prompt: the offer row from the real server and its claim, the
 // offer's defaults, the loading layer when the offer list cannot be had, and the prompt's rules.
+#include "Model/account.h"
 #include "View/shop_view.h"
 #include "eng/driver.h"
 #include "field_fixture.h"
@@ -34,14 +35,14 @@ TEST_F(ShopTest, TheOfferRowOpensItsPageAndClaimsItsHeartOnce) {
     EXPECT_FALSE(eng::driver().findByText(offer["price"].get<std::string>()).empty());
     screenshot("shop");
 
-    const double before = heldHearts();
+    const double before = account::hearts();
     ASSERT_TRUE(tapNamed("reward"));
     runFrames(5000, [] { return fnetwork().inFlight() == 0; });
     EXPECT_EQ(eng::driver().openedUrls().back(), offer["url"]);
-    EXPECT_EQ(heldHearts(), before + 1);
+    EXPECT_EQ(account::hearts(), before + 1);
     ASSERT_TRUE(tapNamed("reward"));  // a second claim: the page again, no second heart
     runFrames(5000, [] { return fnetwork().inFlight() == 0; });
-    EXPECT_EQ(heldHearts(), before + 1);
+    EXPECT_EQ(account::hearts(), before + 1);
     EXPECT_EQ(eng::scenes().overlayName(), shop::kName) << "the shop stays open";
 
     ASSERT_TRUE(tapNamed("back"));

@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "Model/user_model.h"
+#include "Model/account.h"
 #include "Module/library/library.h"
 #include "Module/library/reader.h"
 #include "Module/main_config/main_config.h"
@@ -64,8 +64,7 @@ void Notification::init(const eng::Json& settings) {
                      {"language", eng::device().localeLanguage()},
                      {"app_ver", g::app_ver ? g::app_ver : 1}};
     if (id_) fields["id"] = *id_;
-    if (userInfoData.is_object() && userInfoData.contains("id") && !userInfoData["id"].is_null())
-        fields["user_id"] = userInfoData["id"];
+    if (const eng::Json user = account::id(); !user.is_null()) fields["user_id"] = user;
     fnetwork().request(g::urlBase + kRegisterPath, "POST",
                        life_.guard([this](const eng::HttpResponse& reply) { handleRegistration(reply.response); }),
                        fields);

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "Model/account.h"
 #include "Model/shop_model.h"
-#include "Model/user_model.h"
 #include "Module/library/library.h"
 #include "Module/library/reader.h"
 #include "Module/main_config/main_config.h"
@@ -93,7 +93,7 @@ bool hasRecord(std::string_view dealToken) {
 }
 
 eng::Json new_(const eng::Json& consumeCount) {
-    const eng::Json& id = userInfoData.contains("id") ? userInfoData["id"] : eng::Json();
+    const eng::Json id = account::id();
     if (id.is_null() || (id.is_string() && id.get<std::string>().empty())) return -1;
     const std::string joined = std::to_string(eng::clock().epochSeconds()) + countText(consumeCount) +
                                MultipartFormData::fieldText(id) + std::to_string(draw());
@@ -129,7 +129,7 @@ void destroy(const std::string& dealToken) {
 }
 
 void restore(const std::string& transactionId, const std::string& dealToken) {
-    eng::Json fields = accountRequestFields();
+    eng::Json fields = account::requestFields();
     fields["transaction_id"] = transactionId;
     fields["deal_token"] = dealToken;
     fnetwork().request(g::urlBase + "deal/restore.php", "POST",
