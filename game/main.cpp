@@ -140,7 +140,7 @@ void game::createAppObjects() {
     // While the server lets incentives show ("hidden_wall" false), the review prompt fetches its picture.
     ads().addEventListener([](const Event& event) {
              const eng::Json& hidden = event["result"];
-             if (event.name == "hidden_wall" && !(hidden.is_boolean() && hidden.get<bool>())) review().prepare();
+             if (event.name == Ads::kHiddenWall && !(hidden.is_boolean() && hidden.get<bool>())) review().prepare();
          }).release();
     // A spend whose success had arrived but whose record outlived the app is settled at the next
     // start-up by the refill it was owed.

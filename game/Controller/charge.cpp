@@ -13,8 +13,10 @@
 #include "Module/library/library.h"
 #include "Module/library/reader.h"
 #include "Module/main_config/main_config.h"
+#include "Plugin/ads/ads.h"
 #include "Plugin/transaction/transaction.h"
 #include "View/charge_view.h"
+#include "View/tutorial_view.h"
 #include "eng/app_events.h"
 #include "eng/clock.h"
 #include "eng/device.h"
@@ -176,11 +178,11 @@ void charge::ask(const charge_dialogs::Dialog& dialog, Pending pending) {
 void charge::onModel(const Event& event) {
     const eng::Json& data = event["data"];
     auto member = [&](const char* name) { return data.is_object() && data.contains(name) ? data[name] : eng::Json(); };
-    if (event.name == "shop_model-consumeInit") {
+    if (event.name == ShopModel::kConsumeInit) {
         hideModal();
         consumeCount_ = member("consume_count");
         dealToken_ = member("deal_token");
-    } else if (event.name == "shop_model-consumeUnmanaged") {
+    } else if (event.name == ShopModel::kConsumeUnmanaged) {
         const eng::Json result = member("result");
         const eng::Json reason = member("reason");
         game_services::logEvent("consumeUnmanaged",
@@ -201,10 +203,10 @@ void charge::onModel(const Event& event) {
         } else if (reason == kReasonAlreadyPurchased) {
             tell(charge_dialogs::spendFailed);
         }
-    } else if (event.name == "shop_model-share") {
+    } else if (event.name == ShopModel::kShare) {
         hideModal();
         tell(member("result") == "success" ? charge_dialogs::heartGranted : charge_dialogs::alreadyShared);
-    } else if (event.name == "charge_model-fullCharge-finish") {
+    } else if (event.name == ChargeModel::kFullChargeFinish) {
         tell(charge_dialogs::refilled);
     }
 }
@@ -212,8 +214,8 @@ void charge::onModel(const Event& event) {
 // ---- The field ----
 
 void charge::onView(const Event& event) {
-    if (event.name == "charge_view-touchEventListener") collect(event);
-    else if (event.name == "charge_view-tapEventListener") tap(event["value"].is_string() ? event["value"].get<std::string>() : "");
+    if (event.name == ChargeView::kTouchEvent) collect(event);
+    else if (event.name == ChargeView::kTapEvent) tap(event["value"].is_string() ? event["value"].get<std::string>() : "");
 }
 
 void charge::collect(const Event& event) {
@@ -355,11 +357,11 @@ void charge::raiseFlowerLimit(int cap, Bonus bonus) {
 // ---- Review prompt, tutorial, ads and the application ----
 
 void charge::onReview(const Event& event) {
-    if (event.name == "review-show") {
+    if (event.name == Review::kShow) {
         game_services::hideAdverts();
-    } else if (event.name == "review-remove") {
+    } else if (event.name == Review::kRemove) {
         game_services::displayAdverts();
-    } else if (event.name == "review-tapEventListener") {
+    } else if (event.name == Review::kTapEvent) {
         if (event["value"] == "review") {
             review().remove();
             is_review = true;
@@ -372,7 +374,7 @@ void charge::onReview(const Event& event) {
 }
 
 void charge::onTutorial(const Event& event) {
-    if (event.name != "tutorial_view-tapEventListener" || event["value"] != "tutorial3") return;
+    if (event.name != TutorialView::kTapEvent || event["value"] != "tutorial3") return;
     save::setTutorial(3);
     game_services::hideTutorial();
     eng::scenes().removeAll();
@@ -380,8 +382,8 @@ void charge::onTutorial(const Event& event) {
 }
 
 void charge::onAds(const Event& event) {
-    if (event.name == "reward") charge_model().fullCharge();
-    else if (event.name == "closed") game_services::prepareRewardedVideo();
+    if (event.name == Ads::kReward) charge_model().fullCharge();
+    else if (event.name == Ads::kClosed) game_services::prepareRewardedVideo();
 }
 
 void charge::onApp(int type) {

@@ -21,7 +21,6 @@ const char* const kNotFoundNum = "Fatal error : not found num";
 const char* const kNotFoundGroup = "Fatal error : not found gorup";
 const char* const kDebugModeMessage = "Debug Mode";
 const char* const kDebugModeButton = "OK";
-const char* const kNextFinish = "director-next-finish";
 const char* const kInterstitial = "interstitial";
 
 void showDebugModeAlert() {

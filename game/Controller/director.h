@@ -28,6 +28,7 @@ struct AdsHubLink {
 
 class Director : public EventObject {
 public:
+    static constexpr const char* kNextFinish = "director-next-finish";  // id = the story phase
     static constexpr int kPhases = 11;
     static constexpr int kSteps = 10;
     static constexpr int kPieces = 9;

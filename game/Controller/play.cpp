@@ -128,7 +128,7 @@ void play::listen() {
     add(shop_model(), [this](const Event& e) { onShareReward(e); });
     add(growth(), [this](const Event& e) { onGrowth(e); });
     add(user_model(), [this](const Event& e) {
-        if (e.name == "user_model-initListener") onAccount();
+        if (e.name == UserModel::kInitListener) onAccount();
     });
     add(director(), [this](const Event& e) { onDirector(e); });
     add(share_timer(), [this](const Event& e) { onTimers(e); });
@@ -186,7 +186,7 @@ void play::openAppWall(const DialogText& placeholder) {
 // --- growth, pieces and the side-story popup -----------------------------------------------------
 
 void play::onGrowth(const Event& event) {
-    if (event.name == "growth-update-finish") {
+    if (event.name == growth().eventName(Point::kUpdateFinish)) {
         const int64_t point = growth().point.value_or(0);
         const int step = save::shortStory();
         if (revealing_ || point < boarder_ || step > Director::kPieces) return;
@@ -199,14 +199,14 @@ void play::onGrowth(const Event& event) {
             board->release(*cell);
         else
             onPiece();  // no card to show: the step's side story follows at once
-    } else if (event.name == "growth-over-finish") {
+    } else if (event.name == growth().eventName(Point::kOverFinish)) {
         if (completing_) return;
         completing_ = true;
         save::setStoryView(save::storyPhase());
         screen_view().showWhiteOut([] { director().next(); });
-    } else if (event.name == "growth-fever-counting") {
+    } else if (event.name == growth().eventName(Point::kFeverCounting)) {
         play_view().updateTimer(event["time"]);
-    } else if (event.name == "growth-fever-finish") {
+    } else if (event.name == growth().eventName(Point::kFeverFinish)) {
         save::setFeverRecovering(true);
         save::setFevering(false);
         fever_timer().setRecoverTime(kFeverRecovery);
@@ -235,7 +235,7 @@ void play::onStoryView(const Event& event) {
 }
 
 void play::onDirector(const Event& event) {
-    if (event.name != "director-next-finish") return;
+    if (event.name != Director::kNextFinish) return;
     eng::scenes().removeAll();
     eng::scenes().gotoScene(kStory, {{"id", event["id"]}, {"first", true}});
 }
@@ -274,27 +274,27 @@ void play::startFever() {
 
 void play::onTimers(const Event& event) {
     const std::string& name = event.name;
-    if (name == "fever_timer-init-process") {
+    if (name == fever_timer().eventName(Watch::kInitProcess)) {
         if (save::fevering())
             fever_timer().stopTimer();
         else
             fever_timer().startTimer();
-    } else if (name == "fever_timer-init-finish") {
+    } else if (name == fever_timer().eventName(Watch::kInitFinish)) {
         save::setFeverRecovering(false);
         play_view().updateTimer(eng::Json(-1));
-    } else if (name == "fever_timer-startTimerListener-counting") {
+    } else if (name == fever_timer().eventName(Watch::kCounting)) {
         play_view().updateTimer(event["time"]);
-    } else if (name == "fever_timer-startTimerListener-update") {
+    } else if (name == fever_timer().eventName(Watch::kUpdate)) {
         save::setFeverRecovering(false);
         fever_timer().stopTimer();
         play_view().updateTimer(eng::Json(-1));
-    } else if (name == "share_timer-init-process") {
+    } else if (name == share_timer().eventName(Watch::kInitProcess)) {
         share_timer().startTimer();
-    } else if (name == "share_timer-init-finish") {
+    } else if (name == share_timer().eventName(Watch::kInitFinish)) {
         onScreen().after(kShareLabelDelay, [] { play_view().updateTimer(std::nullopt, eng::Json(-1)); });
-    } else if (name == "share_timer-startTimerListener-counting") {
+    } else if (name == share_timer().eventName(Watch::kCounting)) {
         play_view().updateTimer(std::nullopt, event["time"]);
-    } else if (name == "share_timer-startTimerListener-update") {
+    } else if (name == share_timer().eventName(Watch::kUpdate)) {
         share_timer().stopTimer();
         play_view().updateTimer(std::nullopt, eng::Json(-1));
     }
@@ -395,7 +395,7 @@ void play::requestShareReward(const std::string& type) {
 }
 
 void play::onShareReward(const Event& event) {
-    if (event.name != "shop_model-share") return;
+    if (event.name != ShopModel::kShare) return;
     hideModal();
     const eng::Json& data = event["data"];
     const bool granted = text(event["phase"]) == "success" ||

@@ -114,7 +114,7 @@ void PlayerInfo::set(const std::string& key, const eng::Json& value) {
 
 void PlayerInfo::reload() {
     save();
-    dispatchEvent(Event("playerInfo-reload", {{"data", playerInfoData}}));
+    dispatchEvent(Event(kReload, {{"data", playerInfoData}}));
 }
 
 int PlayerInfo::save() {

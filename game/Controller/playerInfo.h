@@ -21,6 +21,7 @@ std::optional<double> savedNumber(const std::string& key);
 
 class PlayerInfo : public EventObject {
 public:
+    static constexpr const char* kReload = "playerInfo-reload";  // data = playerInfoData
     static constexpr const char* kFileName = "playerInfo.txt";
 
     // load; when there is nothing to load, save (which writes the defaults).

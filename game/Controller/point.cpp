@@ -42,12 +42,12 @@ void Point::save() {
 
 void Point::update() {
     save();
-    dispatchEvent(Event(name + "-update-finish", {{"point", point.value_or(0)}}));
+    dispatchEvent(Event(eventName(kUpdateFinish), {{"point", point.value_or(0)}}));
 }
 
 void Point::over() {
     save();
-    dispatchEvent(Event(name + "-over-finish", {{"point", point.value_or(0)}}));
+    dispatchEvent(Event(eventName(kOverFinish), {{"point", point.value_or(0)}}));
 }
 
 int64_t Point::decrement(std::optional<int64_t> n) {
@@ -87,14 +87,14 @@ void Point::fever(std::optional<double> duration) {
 }
 
 void Point::feverTick(int tick, double duration) {
-    dispatchEvent(Event(name + "-fever-counting", {{"time", changeSeconds(duration - tick)}}));
+    dispatchEvent(Event(eventName(kFeverCounting), {{"time", changeSeconds(duration - tick)}}));
     if (tick < duration) return;
     if (onPhone()) point::requestFeverReminder();
     eng::timers().cancel(feverTimer_);
     feverTimer_ = {};
     is_timer = false;
     count = count / 2;
-    dispatchEvent(Event(name + "-fever-finish"));
+    dispatchEvent(Event(eventName(kFeverFinish)));
 }
 
 Point& melo() { return MeloCounter::get(); }

@@ -15,12 +15,19 @@
 
 class Point : public EventObject {
 public:
+    // What follows the counter's name in its events' names (eventName).
+    static constexpr const char* kUpdateFinish = "-update-finish";
+    static constexpr const char* kOverFinish = "-over-finish";
+    static constexpr const char* kFeverCounting = "-fever-counting";
+    static constexpr const char* kFeverFinish = "-fever-finish";
     // `new` of `point`: a counter saved under the name ("point" when the name is empty).
     static std::shared_ptr<Point> create(const std::string& name = {});
     explicit Point(std::string counterName);
     ~Point() override;
 
     std::string name;
+    // The name of this counter's event: "growth-update-finish" for growth and kUpdateFinish.
+    std::string eventName(const char* suffix) const { return name + suffix; }
     std::optional<int64_t> point;  // nothing until init
     int64_t limit = 0;
     bool is_limited = false;

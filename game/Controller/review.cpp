@@ -99,7 +99,7 @@ void Review::show() {
     grow.values = {{eng::Prop::XScale, 0.1f}, {eng::Prop::YScale, 0.1f}};
     grow.time = kShowTime;
     grow.easing = eng::Easing::OutBack;
-    grow.onComplete = [this] { dispatchEvent(Event("review-show")); };
+    grow.onComplete = [this] { dispatchEvent(Event(Review::kShow)); };
     life_.from(card, grow);
 
     eng::stage()->insert(group);
@@ -108,14 +108,14 @@ void Review::show() {
 
 void Review::tapped(const char* value) {
     sound().play(sound().push);
-    dispatchEvent(Event("review-tapEventListener", {{"value", value}}));
+    dispatchEvent(Event(Review::kTapEvent, {{"value", value}}));
 }
 
 bool Review::remove() {
     auto group = group_.lock();
     if (!group) return true;
     group_.reset();
-    dispatchEvent(Event("review-remove"));
+    dispatchEvent(Event(Review::kRemove));
     life_.to(group, fadeOutAndRemove(group, kRemoveTime, eng::Easing::InQuad));
     return true;
 }

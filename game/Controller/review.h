@@ -14,6 +14,10 @@ extern bool is_review;
 
 class Review : public EventObject {
 public:
+    static constexpr const char* kShow = "review-show";
+    static constexpr const char* kTapEvent = "review-tapEventListener";  // value "review" or "close"
+    static constexpr const char* kRemove = "review-remove";
+
     // The picture's size as the server draws it; the layout uses it until the picture has arrived.
     static constexpr float kPictureWidth = 560, kPictureHeight = 640;
     static constexpr int64_t kShowTime = 300, kRemoveTime = 230;

@@ -35,9 +35,9 @@ void shop::requestOffers() {
 }
 
 void shop::onView(const Event& event) {
-    if (event.name == "shop_view-create-finish") {
+    if (event.name == ShopView::kCreateFinish) {
         requestOffers();
-    } else if (event.name == "shop_view-tapEventListener") {
+    } else if (event.name == ShopView::kTapEvent) {
         if (event["value"] == "back") {
             sound().play(sound().push);
             eng::scenes().hideOverlay();

@@ -40,7 +40,7 @@ std::string fieldText(const eng::Json& value) {
 
 void start::willShow(const eng::SceneEvent&) {
     onScreen().listen(user_model(), [this](const Event& event) {
-        if (event.name == kInitEvent) onInit();
+        if (event.name == UserModel::kInitListener) onInit();
     });
     movedOn_ = false;
     if (auto group = start_view().create()) view()->insert(group);

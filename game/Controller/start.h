@@ -9,8 +9,6 @@ public:
     static constexpr const char* kName = "start";
     // The story scene the boot moves on to.
     static constexpr const char* kNextScene = "screen";
-    // The one event of user_model the scene acts on.
-    static constexpr const char* kInitEvent = "user_model-initListener";
 
     // The story scene's parameters: {id, first} when a newly reached chapter waits, else null.
     static eng::Json storyParams();

@@ -36,7 +36,7 @@ int Watch::getDiffTime() {
 }
 
 int Watch::init() {
-    dispatchEvent(Event(name + (timeLeft() > 0 ? "-init-process" : "-init-finish")));
+    dispatchEvent(Event(eventName(timeLeft() > 0 ? kInitProcess : kInitFinish)));
     return getDiffTime();
 }
 
@@ -58,13 +58,13 @@ void Watch::tick(const eng::TimerEvent& t) {
     event = t;
     // Taken from the clock at every tick, so a countdown held up in the background still ends on time.
     int64_t left = timeLeft();
-    dispatchEvent(Event(name + "-startTimerListener-counting",
+    dispatchEvent(Event(eventName(kCounting),
                         {{"time", changeSeconds(static_cast<double>(std::max<int64_t>(left, 0)))}, {"count", t.count}}));
     // A counting listener may have stopped the countdown already.
     if (!event || left > 0) return;
     eng::timers().cancel(engineTimer_);
     engineTimer_ = {};
-    dispatchEvent(Event(name + "-startTimerListener-update"));
+    dispatchEvent(Event(eventName(kUpdate)));
 }
 
 Watch* ShareTimerTag::make() {

@@ -22,7 +22,15 @@ public:
     explicit Watch(std::string timerName);
     ~Watch() override;
 
+    // What follows the timer's name in its events' names (eventName).
+    static constexpr const char* kInitProcess = "-init-process";
+    static constexpr const char* kInitFinish = "-init-finish";
+    static constexpr const char* kCounting = "-startTimerListener-counting";  // time = the clock text
+    static constexpr const char* kUpdate = "-startTimerListener-update";
+
     std::string name;
+    // The name of this timer's event: "fever_timer-init-finish" for fever_timer and kInitFinish.
+    std::string eventName(const char* suffix) const { return name + suffix; }
     int64_t boarder_time = 0;  // seconds since the epoch
     int64_t recover_time = 3600;
     int64_t diffTime = 0;

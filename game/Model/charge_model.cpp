@@ -24,7 +24,7 @@ void ChargeModel::init() {
         potionNum = static_cast<int>(std::min<double>(potionNum + grown, std::max(potionNum, potionLimit)));
     }
     savePotion();
-    announce("charge_model-init-finish");
+    announce(ChargeModel::kInitFinish);
     timer = false;
 }
 
@@ -38,7 +38,7 @@ void ChargeModel::tick(int count) {
     if (potionNum < potionLimit && count % kRegrowSeconds == 0) {
         ++potionNum;
         savePotion();
-        announce("charge_model-startTimerListener-finish");
+        announce(ChargeModel::kRegrowFinish);
     } else if (potionNum >= potionLimit) {
         stopTimer();
         timer = false;
@@ -55,7 +55,7 @@ int ChargeModel::getRecoverTime() const { return (potionLimit - potionNum) * kRe
 void ChargeModel::fullCharge() {
     potionNum = potionLimit > 0 ? potionLimit : kDefaultLimit;
     savePotion();
-    announce("charge_model-fullCharge-finish");
+    announce(ChargeModel::kFullChargeFinish);
 }
 
 void ChargeModel::savePotion() { save::setPotion(potionNum); }

@@ -8,6 +8,11 @@
 
 class ChargeModel : public EventObject {
 public:
+    // Each with potionNum.
+    static constexpr const char* kInitFinish = "charge_model-init-finish";
+    static constexpr const char* kFullChargeFinish = "charge_model-fullCharge-finish";
+    static constexpr const char* kRegrowFinish = "charge_model-startTimerListener-finish";
+
     ~ChargeModel() override { stopTimer(); }
 
     static constexpr int kRegrowSeconds = 8;

@@ -7,10 +7,6 @@
 
 namespace {
 const char* const kNotFoundId = "Fatal error : not found id";
-const char* const kReload = "puzzle_model-reload";
-const char* const kUnlockFinish = "puzzle_model-unlock-finish";
-const char* const kGetListFinish = "puzzle_model-getList-finish";
-const char* const kGetFinish = "puzzle_model-get-finish";
 
 // The cells a stored text describes. Anything but a list means nine covered cells; a list is read
 // cell by cell (a number other than 0 is revealed, anything else covered, missing cells covered).

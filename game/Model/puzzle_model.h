@@ -10,6 +10,11 @@ class PuzzleModel : public EventObject {
 public:
     static constexpr const char* kFileName = "puzzleData.txt";
     static constexpr int kCells = 9;
+    // Each with data = the cells' states (the one cell's state for kGetFinish).
+    static constexpr const char* kReload = "puzzle_model-reload";
+    static constexpr const char* kUnlockFinish = "puzzle_model-unlock-finish";
+    static constexpr const char* kGetListFinish = "puzzle_model-getList-finish";
+    static constexpr const char* kGetFinish = "puzzle_model-get-finish";
 
     std::array<int, kCells> data{};
 

@@ -28,24 +28,24 @@ void ShopModel::call(const char* path, const char* eventName, eng::Json fields) 
 }
 
 void ShopModel::consumeInit(const eng::Json& productId) {
-    call("item/get_item.php", "shop_model-consumeInit",
+    call("item/get_item.php", ShopModel::kConsumeInit,
          {{"product_id", productId.is_null() ? eng::Json(kDefaultProductId) : productId}});
 }
 
 void ShopModel::consumeUnmanaged(const eng::Json& productId, const eng::Json& transactionId, const eng::Json& dealToken) {
-    call("item/consume_unmanaged.php", "shop_model-consumeUnmanaged",
+    call("item/consume_unmanaged.php", ShopModel::kConsumeUnmanaged,
          {{"product_id", productId}, {"transaction_id", transactionId}, {"deal_token", dealToken}});
 }
 
 void ShopModel::share(const std::optional<std::string>& type) {
     eng::Json fields = eng::Json::object();
     if (type) fields["type"] = *type;
-    call("incentive/share.php", "shop_model-share", fields);
+    call("incentive/share.php", ShopModel::kShare, fields);
 }
 
 void ShopModel::reward(const eng::Json& productId) {
     if (productId.is_null() || (productId.is_string() && productId.get<std::string>().empty())) return;
-    call("incentive/reward.php", "shop_model-reward", {{"product_id", productId}});
+    call("incentive/reward.php", ShopModel::kReward, {{"product_id", productId}});
 }
 
 void ShopModel::list(std::function<void(const eng::Json& reply)> onReply) {
@@ -58,4 +58,4 @@ void ShopModel::list(std::function<void(const eng::Json& reply)> onReply) {
                        fields);
 }
 
-void ShopModel::review() { call("incentive/review.php", "shop_model-review", eng::Json::object()); }
+void ShopModel::review() { call("incentive/review.php", ShopModel::kReview, eng::Json::object()); }

@@ -14,6 +14,12 @@
 
 class ShopModel : public EventObject {
 public:
+    static constexpr const char* kConsumeInit = "shop_model-consumeInit";
+    static constexpr const char* kConsumeUnmanaged = "shop_model-consumeUnmanaged";
+    static constexpr const char* kShare = "shop_model-share";
+    static constexpr const char* kReward = "shop_model-reward";
+    static constexpr const char* kReview = "shop_model-review";
+
     static constexpr int kDefaultProductId = 2;
     static constexpr int kUnmanagedProductId = -1;
 

@@ -76,7 +76,7 @@ void UserModel::handleReply(const eng::HttpResponse& event) {
     setCache(profile);
     getCache();
     announced_ = true;
-    dispatchEvent(Event("user_model-initListener", {{"type", reply->value("type", eng::Json())}, {"data", profile}}));
+    dispatchEvent(Event(UserModel::kInitListener, {{"type", reply->value("type", eng::Json())}, {"data", profile}}));
 }
 
 std::optional<eng::Json> UserModel::readCache() const { return readJsonDocument(g::userInfoDataFile); }
@@ -86,7 +86,7 @@ void UserModel::setCache(const eng::Json& profile) {
     if (profile.contains("token") && profile["token"].is_string()) addSecret(profile["token"].get<std::string>());
     // The token is a credential: the cache file is readable by its owner only.
     writeText(g::userInfoDataFile, profile.dump(), eng::Folder::Documents, eng::WriteOptions{.ownerOnly = true});
-    dispatchEvent(Event("user_model-setCache", {{"data", profile}}));
+    dispatchEvent(Event(UserModel::kSetCache, {{"data", profile}}));
 }
 
 void UserModel::getCache() {
@@ -99,15 +99,15 @@ void UserModel::getCache() {
 
     // Test mode, once on, stays on for the run.
     if (Reader(profile).isOn("is_tested")) g::isTested = true;
-    dispatchEvent(Event("user_model-getCache", {{"data", profile}}));
+    dispatchEvent(Event(UserModel::kGetCache, {{"data", profile}}));
 }
 
 void UserModel::logout() {
     print("user_model: the server asked for a log-out; the player's data is kept");
-    dispatchEvent(Event("user_model-logout"));
+    dispatchEvent(Event(UserModel::kLogout));
 }
 
 void UserModel::invalidToken() {
     print("user_model: the server reported an invalid token");
-    dispatchEvent(Event("user_model-invalidToken"));
+    dispatchEvent(Event(UserModel::kInvalidToken));
 }

@@ -15,6 +15,12 @@ extern eng::Json userInfoData;
 
 class UserModel : public EventObject {
 public:
+    static constexpr const char* kInitListener = "user_model-initListener";  // type, data = the profile
+    static constexpr const char* kSetCache = "user_model-setCache";
+    static constexpr const char* kGetCache = "user_model-getCache";
+    static constexpr const char* kLogout = "user_model-logout";
+    static constexpr const char* kInvalidToken = "user_model-invalidToken";
+
     // Asks the server for a new account ("user/register.php").
     void register_();
     // Announces the cached profile at once (when there is one), then signs in ("user/init.php").

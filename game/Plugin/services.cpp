@@ -20,12 +20,11 @@
 #include "eng/social.h"
 
 namespace {
-const char* const kHiddenWall = "hidden_wall";
 const char* const kInterstitial = "interstitial";
 
 // The hub's answer to the server's "hidden_wall": whether incentives are hidden, and the share texts.
 void onHiddenWall(const Event& event) {
-    if (event.name != kHiddenWall) return;
+    if (event.name != Ads::kHiddenWall) return;
     const eng::Json& result = event["result"];
     if (result.is_boolean() && result.get<bool>()) {
         g::isDeveloped = true;

@@ -176,7 +176,7 @@ std::shared_ptr<eng::Group> ChargeView::create() {
         eng::input().addTouchListener(control(name), swallowTouch);
 
     changeStatus();
-    dispatchEvent(Event("charge_view-create-finish"));
+    dispatchEvent(Event(ChargeView::kCreateFinish));
     Listener modelHundlerListener = makeListener([this](const Event& e) { modelHundler(e); });
     life().listen(melo(), modelHundlerListener);
     life().listen(charge_model(), modelHundlerListener);
@@ -196,7 +196,7 @@ void ChargeView::destroy() {
 
 bool ChargeView::tapEventListener(const std::string& value) {
     sound().play(sound().push);
-    dispatchEvent(Event("charge_view-tapEventListener", {{"value", value}}));
+    dispatchEvent(Event(ChargeView::kTapEvent, {{"value", value}}));
     return true;
 }
 
@@ -228,19 +228,19 @@ void ChargeView::changeStatus() {
     }
     if (g::isDeveloped)
         if (auto review = control("review")) review->isVisible = false;
-    dispatchEvent(Event("charge_view-changeStatus-finish", hidden));
+    dispatchEvent(Event(ChargeView::kChangeStatusFinish, hidden));
 }
 
 void ChargeView::modelHundler(const Event& event) {
-    if (event.name == "charge_model-init-finish" || event.name == "charge_model-fullCharge-finish") {
+    if (event.name == ChargeModel::kInitFinish || event.name == ChargeModel::kFullChargeFinish) {
         createPotions(charge_model().potionNum);
-    } else if (event.name == "charge_model-startTimerListener-finish") {
+    } else if (event.name == ChargeModel::kRegrowFinish) {
         createPotion();
-        dispatchEvent(Event("charge_view-createPotion"));
-    } else if (event.name == "melo-update-finish") {
+        dispatchEvent(Event(ChargeView::kCreatePotion));
+    } else if (event.name == melo().eventName(Point::kUpdateFinish)) {
         update(event["point"]);
-    } else if (event.name == "shop_model-consumeInit" || event.name == "shop_model-consumeUnmanaged" ||
-               event.name == "shop_model-share" || event.name == "shop_model-review") {
+    } else if (event.name == ShopModel::kConsumeInit || event.name == ShopModel::kConsumeUnmanaged ||
+               event.name == ShopModel::kShare || event.name == ShopModel::kReview) {
         const eng::Json& data = event["data"];
         updateItem(data.is_object() && data.contains("my_item") ? data["my_item"] : eng::Json());
     }
@@ -255,7 +255,7 @@ void ChargeView::clearPotions() {
 void ChargeView::createPotions(int count) {
     clearPotions();
     for (int i = 0; i < count; ++i) createPotion();
-    dispatchEvent(Event("charge_view-createPotions"));
+    dispatchEvent(Event(ChargeView::kCreatePotions));
 }
 
 void ChargeView::createPotion() {
@@ -300,7 +300,7 @@ bool ChargeView::touchEventListener(const std::shared_ptr<eng::DisplayObject>& f
         if (!flower->userData.value("isFocus", false)) return false;
         flower->userData["isFocus"] = false;
         sound().play(sound().heart);
-        dispatchEvent(Event("charge_view-touchEventListener",
+        dispatchEvent(Event(ChargeView::kTouchEvent,
                             {{"value", flower->userData["value"]}, {"params", flower->userData.value("params", eng::Json())}},
                             flower));
         return true;
@@ -345,7 +345,7 @@ void ChargeView::remove(const std::shared_ptr<eng::DisplayObject>& flower) {
         spin.time = kSpinTime;
         spin.onComplete = [this, alive, weakBurst] {
             if (auto done = weakBurst.lock()) done->removeSelf();
-            if (alive.lock() && *alive.lock()) dispatchEvent(Event("charge_view-remove"));
+            if (alive.lock() && *alive.lock()) dispatchEvent(Event(ChargeView::kRemove));
         };
         eng::transitions().to(target, spin);
     };

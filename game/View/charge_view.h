@@ -14,6 +14,14 @@
 
 class ChargeView : public ViewBase {
 public:
+    static constexpr const char* kCreateFinish = "charge_view-create-finish";
+    static constexpr const char* kTapEvent = "charge_view-tapEventListener";        // value = the button
+    static constexpr const char* kTouchEvent = "charge_view-touchEventListener";    // target = the flower
+    static constexpr const char* kChangeStatusFinish = "charge_view-changeStatus-finish";
+    static constexpr const char* kCreatePotion = "charge_view-createPotion";
+    static constexpr const char* kCreatePotions = "charge_view-createPotions";
+    static constexpr const char* kRemove = "charge_view-remove";
+
     static constexpr float kWallThickness = 10;
     static constexpr int kFlowerKinds = 6;
     static constexpr float kFlowerSpread = 100;  // flowers start within this of the centre

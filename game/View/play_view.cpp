@@ -168,9 +168,9 @@ void PlayView::unlockGrowth() {
 
 void PlayView::modelHundler(const Event& event) {
     const eng::Json& point = event["point"];
-    if (event.name == "melo-update-finish") {
+    if (event.name == melo().eventName(Point::kUpdateFinish)) {
         if (auto counter = growthText_.lock()) counter->text(point.is_number() ? point : eng::Json(0));
-    } else if (event.name == "growth-update-finish") {
+    } else if (event.name == growth().eventName(Point::kUpdateFinish)) {
         if (auto bar = status_.lock()) bar->reload(point.is_number() ? point.get<double>() : 0);
     }
 }

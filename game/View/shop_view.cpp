@@ -34,7 +34,7 @@ std::shared_ptr<eng::DisplayObject> ShopView::tapArea(const std::shared_ptr<eng:
     parent->insert(area);
     std::string name = value;
     eng::input().addTapListener(area, [this, name, open = std::weak_ptr<const bool>(life().token())](const eng::TapEvent&) {
-        if (open.lock()) dispatchEvent(Event("shop_view-tapEventListener", {{"value", name}}));
+        if (open.lock()) dispatchEvent(Event(ShopView::kTapEvent, {{"value", name}}));
         return true;
     });
     return area;
@@ -72,7 +72,7 @@ std::shared_ptr<eng::Group> ShopView::create() {
     pop.values = {{eng::Prop::XScale, 0.2f}, {eng::Prop::YScale, 0.2f}};
     pop.time = kPopTime;
     pop.easing = eng::Easing::OutBack;
-    pop.onComplete = [this] { dispatchEvent(Event("shop_view-create-finish")); };
+    pop.onComplete = [this] { dispatchEvent(Event(ShopView::kCreateFinish)); };
     life().from(card, pop);
     return group;
 }

@@ -10,6 +10,8 @@
 
 class ShopView : public ViewBase {
 public:
+    static constexpr const char* kTapEvent = "shop_view-tapEventListener";  // value "back" or "reward"
+    static constexpr const char* kCreateFinish = "shop_view-create-finish";
     static constexpr int64_t kPopTime = 300;
     static constexpr float kDimAlpha = 200.0f / 255.0f;
     // The promoted app's title when the offer names none, and where its icon is fetched from

@@ -70,7 +70,7 @@ void AdMob::show(const std::string& slot, const eng::Json& options) {
 void AdMob::remove() { eng::bannerAdNetwork().hide(); }
 
 void AdMob::onNetworkEvent(const eng::AdEvent& network) {
-    if (network.name != "adsRequest") return;
+    if (network.name != kAdsRequest) return;
     bool isError = network.fields.value("isError", false);
     std::string phase = network.fields.value("phase", std::string());
     if (!isError && phase == "loaded" && pendingShow_) {

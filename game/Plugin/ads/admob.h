@@ -11,6 +11,8 @@
 
 class AdMob : public EventObject {
 public:
+    // A network's answer to an advert request, passed on with its phase.
+    static constexpr const char* kAdsRequest = "adsRequest";
     // slots: slot -> {appId, testMode}
     void init(const std::string& appId, const eng::Json& slots);
     void prepare(const std::string& slot);

@@ -16,7 +16,6 @@ namespace {
 const char* const kConfigPath = "ads/init.php";
 const char* const kNoSlot = "被指定了   ads_type没有。         ";
 const char* const kNoSlotReveal = "ERROR : ads_type请指定               ";
-const char* const kHiddenWall = "hidden_wall";
 const char* const kInterstitial = "interstitial";
 const char* const kRewardedVideo = "rewardedVideo";
 
@@ -201,7 +200,7 @@ void Ads::display(const std::string& skip) {
 }
 
 void Ads::onAdapterEvent(const Event& event) {
-    if (event.name == "adsRequest" && !truthy(event["isError"]) && event["phase"] == "shown" &&
+    if (event.name == AdMob::kAdsRequest && !truthy(event["isError"]) && event["phase"] == "shown" &&
         eng::device().platformName() == "iPhone OS") {
         hide(kInterstitial);
         life_.after(kRedisplayMs, [this] { display(kInterstitial); });

@@ -15,6 +15,12 @@
 
 class Ads : public EventObject {
 public:
+    // The configuration's answer, with result = whether incentives are hidden, and share.
+    static constexpr const char* kHiddenWall = "hidden_wall";
+    // A rewarded video's outcome, passed on from its network.
+    static constexpr const char* kReward = "reward";
+    static constexpr const char* kClosed = "closed";
+    static constexpr const char* kFailed = "failed";
     static constexpr int kMaxAttempts = 10;
     static constexpr int64_t kRetryMs = 100;
     static constexpr int64_t kHouseDelayMs = 800;

@@ -8,6 +8,7 @@
 #include "Module/object/app_object.h"
 #include "Module/print/print.h"
 #include "Plugin/ads/ad_page.h"
+#include "Plugin/ads/ads.h"
 #include "eng/app_events.h"
 #include "eng/crypto.h"
 #include "eng/device.h"
@@ -201,11 +202,11 @@ void WebviewAds::endedRewardedVideo(const std::string& url) {
         matches = eng::constantTimeEquals(eng::sha256Hex(*stored + solt), hash);
     if (matches) {
         deleteDocument(kSessionFile);
-        dispatchEvent(Event("reward", {{"type", kEvent}}));
+        dispatchEvent(Event(Ads::kReward, {{"type", kEvent}}));
     } else {
         // Logged whatever the debug switch: a refused reward is worth knowing about.
         eng::logWarning("webviewAds: a rewarded-video return address did not match its session; no reward");
-        dispatchEvent(Event("failed", {{"type", kEvent}}));
+        dispatchEvent(Event(Ads::kFailed, {{"type", kEvent}}));
     }
 }
 

@@ -18,8 +18,6 @@
 
 namespace {
 const char* const kRegisterPath = "notification/init.php";
-const char* const kSetFinish = "notifications-set-finish";
-const char* const kRemoveFinish = "notifications-remove-finish";
 const char* const kMissingKey = "ERROR : one_signal_application_key没有设定                  ";
 const char* const kMissingNumber = "ERROR : google_product_number没有设定                  ";
 const char* const kNumberNotText = "ERROR : google_product_number作为文字列设定。                  ";

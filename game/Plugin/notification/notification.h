@@ -12,6 +12,8 @@
 
 class Notification : public EventObject {
 public:
+    static constexpr const char* kSetFinish = "notifications-set-finish";        // value = the name
+    static constexpr const char* kRemoveFinish = "notifications-remove-finish";  // value = the name
     static constexpr const char* kInfoFile = "info.json";
     static constexpr const char* kFolder = "notification";
 

@@ -17,7 +17,6 @@
 #include "eng/storage.h"
 
 namespace {
-const char* const kLinePostFinish = "line-post-finish";
 const char* const kDefaultTags = "Kestrel";
 const char* const kIdeographicSpace = "\u3000";
 const char* const kLineScheme = "line://msg/text/";

@@ -64,7 +64,8 @@ private:
 };
 
 Share& share();
-// The global `line` object: "line-post-finish" when a LINE share counts as done.
+// The global `line` object: kLinePostFinish when a LINE share counts as done.
+inline constexpr const char* kLinePostFinish = "line-post-finish";
 EventObject& line();
 // Names the `line` object among the app-wide objects (AppObject<EventObject, LineObject>).
 struct LineObject {};
