@@ -53,7 +53,7 @@ void BM_SendRequestBody(benchmark::State& state) {
     FNetwork client([](std::function<void()>) {});
     for (auto _ : state) {
         bool done = false;
-        client.request(url, "POST", [&](const eng::HttpResponse&) { done = true; }, typicalFields());
+        client.request(url, "POST", [&](const ServerReply&) { done = true; }, typicalFields());
         while (!done) {
             eng::http().waitForActivity(100);
             eng::http().poll();

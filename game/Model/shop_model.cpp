@@ -19,8 +19,8 @@ void ShopModel::call(const char* path, const char* eventName, eng::Json fields) 
     for (auto it = fields.begin(); it != fields.end(); ++it) sent[it.key()] = it.value();
     std::string name = eventName;
     fnetwork().request(g::urlBase + path, "POST",
-                       life_.guard([this, name](const eng::HttpResponse& event) {
-                           eng::Json reply = eng::parseJson(event.response).value_or(eng::Json());
+                       life_.guard([this, name](const ServerReply& answer) {
+                           const eng::Json& reply = answer.body;
                            applyHeldCount(reply);
                            dispatchEvent(Event(name, {{"phase", Reader(reply).raw("result")}, {"data", reply}}));
                        }),
@@ -52,8 +52,8 @@ void ShopModel::list(std::function<void(const eng::Json& reply)> onReply) {
     eng::Json fields = account::requestFields();
     fields["platform"] = eng::device().platformName();
     fnetwork().request(g::urlBase + "store/list.php", "POST",
-                       life_.guard([onReply = std::move(onReply)](const eng::HttpResponse& event) {
-                           onReply(eng::parseJson(event.response).value_or(eng::Json()));
+                       life_.guard([onReply = std::move(onReply)](const ServerReply& reply) {
+                           onReply(reply.body);
                        }),
                        fields);
 }

@@ -16,10 +16,10 @@ UserModel& user_model() { return AppObject<UserModel>::get(); }
 namespace {
 // A sign-up or sign-in reply the game can use: JSON, and when it reports success, with a profile map.
 // Anything else is a failed attempt of the request, tried again like a bad status.
-bool usableReply(const eng::HttpResponse& event) {
-    auto reply = replyMap(event.response);
-    if (!reply) return false;
-    return !truthy(reply->value("result", eng::Json())) || reply->value("profile", eng::Json()).is_object();
+bool usableReply(const ServerReply& reply) {
+    const eng::Json* map = reply.map();
+    if (!map) return false;
+    return !truthy(map->value("result", eng::Json())) || map->value("profile", eng::Json()).is_object();
 }
 } // namespace
 
@@ -32,7 +32,7 @@ void UserModel::signIn(const std::string& path, const eng::Json& fields) {
         if (!announced_) signIn(path, fields);
     };
     fnetwork().request(
-        g::urlBase + path, "POST", [this](const eng::HttpResponse& event) { handleReply(event); }, fields,
+        g::urlBase + path, "POST", [this](const ServerReply& reply) { handleReply(reply.body); }, fields,
         std::move(options));
 }
 
@@ -51,12 +51,7 @@ eng::Json UserModel::deviceFields(const char* deviceIdField) const {
 void UserModel::register_() { signIn("user/register.php", deviceFields("__device_id")); }
 
 void UserModel::init(const std::string& uid, const std::string& token) {
-    if (auto cached = readCache(); cached && cached->is_object()) {
-        eng::HttpResponse event;
-        event.status = 200;
-        event.response = eng::Json{{"result", true}, {"type", "cacheData"}, {"profile", *cached}}.dump();
-        handleReply(event);
-    }
+    if (auto cached = readCache(); cached && cached->is_object()) acceptProfile(*cached, kCacheData);
     addSecret(token);
     eng::Json fields = deviceFields("device_id");
     fields["token"] = token;
@@ -64,19 +59,21 @@ void UserModel::init(const std::string& uid, const std::string& token) {
     signIn("user/init.php", fields);
 }
 
-void UserModel::handleReply(const eng::HttpResponse& event) {
-    if (event.isError) return;
-    auto reply = replyMap(event.response);
-    if (!reply || !truthy(reply->value("result", eng::Json()))) return;
-    const eng::Json& profile = reply->value("profile", eng::Json());
+void UserModel::handleReply(const eng::Json& reply) {
+    if (!reply.is_object() || !truthy(reply.value("result", eng::Json()))) return;
+    const eng::Json& profile = reply.value("profile", eng::Json());
     if (!profile.is_object()) {
         print("user_model: a reply without a profile is ignored");
         return;
     }
+    acceptProfile(profile, reply.value("type", eng::Json()));
+}
+
+void UserModel::acceptProfile(const eng::Json& profile, const eng::Json& type) {
     setCache(profile);
     getCache();
     announced_ = true;
-    dispatchEvent(Event(UserModel::kInitListener, {{"type", reply->value("type", eng::Json())}, {"data", profile}}));
+    dispatchEvent(Event(kInitListener, {{"type", type}, {"data", profile}}));
 }
 
 std::optional<eng::Json> UserModel::readCache() const { return readJsonDocument(g::userInfoDataFile); }

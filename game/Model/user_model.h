@@ -39,10 +39,14 @@ public:
     // A reply said the token is no longer valid ("invalid token"); announced as "user_model-invalidToken".
     void invalidToken();
 
-    // Reply handling shared by register, init and the cached profile.
-    void handleReply(const eng::HttpResponse& event);
+    // A decoded sign-up or sign-in reply: a successful one with a profile map is accepted.
+    void handleReply(const eng::Json& reply);
 
 private:
+    // The reply type of the profile announced from the cache file.
+    static constexpr const char* kCacheData = "cacheData";
+    // Writes the profile to the cache, reads it into userInfoData and announces the account.
+    void acceptProfile(const eng::Json& profile, const eng::Json& type);
     // Sends a sign-up or sign-in; a reply that is not JSON, or a success without a profile map,
     // counts as a failed attempt. While no account has been announced yet, the connection-error
     // alert's button sends it again.

@@ -60,7 +60,7 @@ TEST_F(AdsHub, ConfigurationFromTheServerMapsSlotsAndSendsHiddenWall) {
 
 TEST_F(AdsHub, AReplyThatIsNotJsonOrLacksAdsKeepsTheDefaults) {
     for (const std::string body : {"<html>busy</html>", "{\"ads_stage\":\"3\"}", "[1,2]"}) {
-        ads().handleConfiguration(body);
+        ads().handleConfiguration(decoded(body));
         EXPECT_TRUE(ads().isInitialized());
         EXPECT_EQ(ads().serviceOf("footer"), "nend") << body;
         EXPECT_EQ(ads().serviceOf("wall"), "applipromotion") << body;
@@ -69,7 +69,7 @@ TEST_F(AdsHub, AReplyThatIsNotJsonOrLacksAdsKeepsTheDefaults) {
         EXPECT_EQ(events.back()["result"], false);
     }
     EXPECT_EQ(ads().ads_stage(), 0);  // the last reply was not a map
-    ads().handleConfiguration("{\"ads_stage\":\"3\",\"interstitial_stage\":2}");
+    ads().handleConfiguration(decoded("{\"ads_stage\":\"3\",\"interstitial_stage\":2}"));
     EXPECT_EQ(ads().ads_stage(), 3);
     EXPECT_EQ(ads().interstitial_stage(), 2);
 }
@@ -79,7 +79,7 @@ TEST_F(AdsHub, FooterAskedForBeforeALateReplyShowsWithin100MsOfIt) {
     ads().show("footer", kFooter);
     EXPECT_EQ(ads().pendingAttempts("footer"), 1);
     advance(350);  // the reply comes at about 600 ms
-    ads().handleConfiguration(config({{{"type", "footer"}, {"service", "nend"}, {"url", footerPage()}}}));
+    ads().handleConfiguration(decoded(config({{{"type", "footer"}, {"service", "nend"}, {"url", footerPage()}}})));
     EXPECT_FALSE(webviewAds().viewOf("footer"));
     advance(100);
     auto footer = webviewAds().viewOf("footer");
@@ -98,15 +98,15 @@ TEST_F(AdsHub, AReplyThatNeverComesDropsTheSlotAfterTenTries) {
     EXPECT_EQ(ads().pendingAttempts("footer"), 10);
     EXPECT_FALSE(ads().showing_ads().contains("footer"));
     // Once the configuration is there, the next call shows normally.
-    ads().handleConfiguration(config({{{"type", "footer"}, {"service", "nend"}, {"url", footerPage()}}}));
+    ads().handleConfiguration(decoded(config({{{"type", "footer"}, {"service", "nend"}, {"url", footerPage()}}})));
     ads().show("footer", kFooter);
     EXPECT_EQ(ads().pendingAttempts("footer"), 0);
     EXPECT_TRUE(webviewAds().viewOf("footer"));
 }
 
 TEST_F(AdsHub, HideAndDisplayAroundAPopupBringBackAllButTheRewardedVideo) {
-    ads().handleConfiguration(config({{{"type", "footer"}, {"service", "nend"}, {"url", footerPage()}},
-                                      {{"type", "rewardedVideo"}, {"service", "chartboost"}}}));
+    ads().handleConfiguration(decoded(config({{{"type", "footer"}, {"service", "nend"}, {"url", footerPage()}},
+                                      {{"type", "rewardedVideo"}, {"service", "chartboost"}}})));
     ads().show("footer", kFooter);
     ads().show("rewardedVideo");
     ads().hide("interstitial");
@@ -119,8 +119,8 @@ TEST_F(AdsHub, HideAndDisplayAroundAPopupBringBackAllButTheRewardedVideo) {
 }
 
 TEST_F(AdsHub, UnrevealReachesOnlyWebViewSlots) {
-    ads().handleConfiguration(config({{{"type", "interstitial"}, {"service", "chartboost"}},
-                                      {{"type", "footer"}, {"service", "nend"}, {"url", footerPage()}}}));
+    ads().handleConfiguration(decoded(config({{{"type", "interstitial"}, {"service", "chartboost"}},
+                                      {{"type", "footer"}, {"service", "nend"}, {"url", footerPage()}}})));
     ads().show("interstitial");
     ASSERT_TRUE(advanceUntil([] { return !eng::adStandIn::shown().empty(); }));
     ads().unreveal("interstitial");  // a Chartboost slot: nothing happens
@@ -150,8 +150,8 @@ TEST_F(AdsHub, TheDirectorAndServerRepliesReachTheHub) {
 
 TEST_F(AdsHub, AnAdmobImpressionOnIosTakesTheOtherAdvertsDownForHalfASecond) {
     eng::device().setPlatformName("iPhone OS");
-    ads().handleConfiguration(config({{{"type", "interstitial"}, {"service", "admob"}, {"appID", "ca-app"}},
-                                      {{"type", "footer"}, {"service", "nend"}, {"url", footerPage()}}}));
+    ads().handleConfiguration(decoded(config({{{"type", "interstitial"}, {"service", "admob"}, {"appID", "ca-app"}},
+                                      {{"type", "footer"}, {"service", "nend"}, {"url", footerPage()}}})));
     ads().show("footer", kFooter);
     ads().show("interstitial");
     advance(340);  // loaded at 300 ms, shown, reported a frame later
@@ -163,8 +163,8 @@ TEST_F(AdsHub, AnAdmobImpressionOnIosTakesTheOtherAdvertsDownForHalfASecond) {
 }
 
 TEST_F(AdsHub, TwoAdmobEntriesTheSecondsIdWins) {
-    ads().handleConfiguration(config({{{"type", "header"}, {"service", "admob"}, {"appID", "first-id"}},
-                                      {{"type", "footer"}, {"service", "admob"}, {"appID", "second-id"}, {"testMode", true}}}));
+    ads().handleConfiguration(decoded(config({{{"type", "header"}, {"service", "admob"}, {"appID", "first-id"}},
+                                      {{"type", "footer"}, {"service", "admob"}, {"appID", "second-id"}, {"testMode", true}}})));
     EXPECT_EQ(ads().admobAppId(), "second-id");
     EXPECT_TRUE(admob().isInitialized());
     EXPECT_EQ(admob().slots()["footer"]["appId"], "second-id");
@@ -173,7 +173,7 @@ TEST_F(AdsHub, TwoAdmobEntriesTheSecondsIdWins) {
 }
 
 TEST_F(AdsHub, AdmobInterstitialShownBeforeItLoadedShowsOnceLoadedAndLoadsTheNext) {
-    ads().handleConfiguration(config({{{"type", "interstitial"}, {"service", "admob"}, {"appID", "ca-app"}}}));
+    ads().handleConfiguration(decoded(config({{{"type", "interstitial"}, {"service", "admob"}, {"appID", "ca-app"}}})));
     ads().show("interstitial", {{"x", 5}, {"y", 7}});
     EXPECT_TRUE(admob().isPendingShow());
     EXPECT_TRUE(eng::adStandIn::shown().empty());
@@ -193,7 +193,7 @@ TEST_F(AdsHub, AdmobInterstitialShownBeforeItLoadedShowsOnceLoadedAndLoadsTheNex
 }
 
 TEST_F(AdsHub, AdmobBannerFailsToLoadAndIsAskedForAgainAtTheNextShow) {
-    ads().handleConfiguration(config({{{"type", "footer"}, {"service", "admob"}, {"appID", "ca-app"}}}));
+    ads().handleConfiguration(decoded(config({{{"type", "footer"}, {"service", "admob"}, {"appID", "ca-app"}}})));
     eng::adStandIn::settings().failLoads = 1;
     ads().show("footer", kFooter);
     advance(400);
@@ -208,7 +208,7 @@ TEST_F(AdsHub, AdmobBannerFailsToLoadAndIsAskedForAgainAtTheNextShow) {
 }
 
 TEST_F(AdsHub, AdmobRefusesARewardedVideo) {
-    ads().handleConfiguration(config({{{"type", "rewardedVideo"}, {"service", "admob"}, {"appID", "ca-app"}}}));
+    ads().handleConfiguration(decoded(config({{{"type", "rewardedVideo"}, {"service", "admob"}, {"appID", "ca-app"}}})));
     ads().show("rewardedVideo");
     advance(400);
     EXPECT_TRUE(eng::adStandIn::shown().empty());
@@ -217,7 +217,7 @@ TEST_F(AdsHub, AdmobRefusesARewardedVideo) {
 }
 
 TEST_F(AdsHub, ChartboostWallIsTheMoreAppsPage) {
-    ads().handleConfiguration(config({{{"type", "wall"}, {"service", "chartboost"}, {"appID", "cb"}, {"appSignature", "sig"}}}));
+    ads().handleConfiguration(decoded(config({{{"type", "wall"}, {"service", "chartboost"}, {"appID", "cb"}, {"appSignature", "sig"}}})));
     EXPECT_EQ(chartboost().appId(), "cb");
     EXPECT_EQ(chartboost().appSignature(), "sig");
     ads().show("wall");
@@ -228,7 +228,7 @@ TEST_F(AdsHub, ChartboostWallIsTheMoreAppsPage) {
 }
 
 TEST_F(AdsHub, RewardedVideoWatchedToTheEndRewardsAndOneClosedEarlyDoesNot) {
-    ads().handleConfiguration(config({{{"type", "rewardedVideo"}, {"service", "chartboost"}}}));
+    ads().handleConfiguration(decoded(config({{{"type", "rewardedVideo"}, {"service", "chartboost"}}})));
     ads().prepare("rewardedVideo");
     advance(400);
     EXPECT_EQ(names().back(), "cached");
@@ -258,7 +258,7 @@ TEST_F(AdsHub, HiddenWallAtStartUpSetsTheSwitchAndTheShareTexts) {
     EXPECT_FALSE(g::isDeveloped);  // the server's default hidden_wall is false
     EXPECT_TRUE(g::share_data.contains("std"));
     // With hidden_wall true the incentives go and the interstitial is asked for.
-    ads().handleConfiguration(config(eng::Json::array(), {{"hidden_wall", true}}));
+    ads().handleConfiguration(decoded(config(eng::Json::array(), {{"hidden_wall", true}})));
     EXPECT_TRUE(g::isDeveloped);
     EXPECT_TRUE(g::share_data.is_null());
     EXPECT_TRUE(ads().showing_ads().contains("interstitial"));

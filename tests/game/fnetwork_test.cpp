@@ -28,10 +28,10 @@ struct Calls {
 };
 
 NetworkListener recorder(Calls& calls) {
-    return [&calls](const eng::HttpResponse& event) {
+    return [&calls](const ServerReply& reply) {
         ++calls.count;
         calls.atMillis = eng::clock().millis();
-        calls.last = event;
+        calls.last = reply.http;
     };
 }
 
@@ -158,7 +158,7 @@ TEST_F(RequestClient, AReplyTheCallerRefusesIsRetriedLikeABadStatus) {
     });
     Calls calls;
     RequestOptions options;
-    options.accept = [](const eng::HttpResponse& event) { return replyMap(event.response).has_value(); };
+    options.accept = [](const ServerReply& reply) { return reply.map() != nullptr; };
     const int64_t start = eng::clock().millis();
     client.request(server.base() + "x", "POST", recorder(calls), {{"uid", 1}}, options);
     runFrames(20'000, [&] { return calls.count > 0; });
@@ -174,7 +174,7 @@ TEST_F(RequestClient, TheAlertsButtonRunsTheRequestsAfterAlert) {
     int again = 0;
     RequestOptions options;
     options.afterAlert = [&] { ++again; };
-    alerting.request(server.base() + "x", "POST", [](const eng::HttpResponse&) {}, {}, options);
+    alerting.request(server.base() + "x", "POST", [](const ServerReply&) {}, {}, options);
     runFrames(60'000, [&] { return !eng::nativeUi().alerts().empty(); });
     ASSERT_EQ(eng::nativeUi().alerts().size(), 1u);
     EXPECT_EQ(eng::nativeUi().alerts()[0].title, kConnectionErrorTitle);
@@ -228,8 +228,8 @@ TEST_F(RequestClient, RemotePopupIsFetchedAfterTheListener) {
     Calls calls;
     client.request(
         server.base() + "x", "POST",
-        [&](const eng::HttpResponse& event) {
-            recorder(calls)(event);
+        [&](const ServerReply& reply) {
+            recorder(calls)(reply);
             EXPECT_EQ(server.count("/side/bloomreap/popup/description.php"), 0u);  // listener first
         },
         {{"uid", 1}});

@@ -88,7 +88,7 @@ TEST_F(Screen, AFinalFailureShowsTheAlertAndTakesTheLoadingLayerDown) {
     RawServer server([](int) { return RawServer::Decision{RawServer::Action::Drop, {}}; });
     showModal();
     int calls = 0;
-    fnetwork().request(server.url(), "POST", [&](const eng::HttpResponse&) { ++calls; }, {{"uid", 1}});
+    fnetwork().request(server.url(), "POST", [&](const ServerReply&) { ++calls; }, {{"uid", 1}});
     runFrames(20'000, [&] { return !eng::nativeUi().alerts().empty(); });
     auto alerts = eng::nativeUi().alerts();
     ASSERT_EQ(alerts.size(), 1u);
@@ -110,7 +110,7 @@ TEST_F(Screen, APopupWhoseOnlyImageCannotBeDownloadedIsNeverShown) {
         {{"type", "image"}, {"normalImage", unreachable.url("img/banner.png")}, {"x", 10}, {"y", 20}},
         {{"type", "text"}, {"str", "later"}},
     });
-    auto popup = ResourceManeger::build(description.dump());
+    auto popup = ResourceManeger::build(description);
     ASSERT_TRUE(popup);
     runFrames(10'000);
     EXPECT_FALSE(popup->isShown());
@@ -135,7 +135,7 @@ TEST_F(Screen, APopupAppearsOnceItsPicturesAreHere) {
         {{"type", "rect"}, {"name", "closer"}, {"x", 500}, {"y", 100}, {"width", 80}, {"height", 80}, {"releaseAction", "close"}},
         {{"type", "ads"}},
     });
-    auto popup = ResourceManeger::build(description.dump());
+    auto popup = ResourceManeger::build(description);
     ASSERT_TRUE(popup);
     runFrames(3000, [&] { return popup->isShown(); });
     ASSERT_TRUE(popup->isShown());
@@ -168,7 +168,7 @@ TEST_F(Screen, PopupRequestElementCarriesTheAccountOnlyToOurServer) {
         {{"type", "url"}, {"url", other.base() + "track"}, {"params", eng::Json::array({{{"key", "a"}, {"value", 1}}})}},
         {{"type", "web"}, {"x", 0}, {"y", 0}, {"width", 640}, {"height", 500}, {"url", "about.html"}},
     });
-    auto popup = ResourceManeger::build(description.dump());
+    auto popup = ResourceManeger::build(description);
     runFrames(3000, [&] { return ours.requests().size() == 1 && other.requests().size() == 1; });
     runFrames(500);
     auto seen = ours.requests();
@@ -185,7 +185,7 @@ TEST_F(Screen, PopupRequestElementCarriesTheAccountOnlyToOurServer) {
 }
 
 TEST_F(Screen, NothingToShowForAnEmptyOrBrokenDescription) {
-    for (const char* text : {"[]", "{}", "not json", "\"x\"", ""}) EXPECT_FALSE(ResourceManeger::build(text)) << text;
+    for (const char* text : {"[]", "{}", "not json", "\"x\"", ""}) EXPECT_FALSE(ResourceManeger::build(eng::parseJson(text).value_or(eng::Json()))) << text;
     EXPECT_EQ(countOnStage("remotePopup"), 0u);
 }
 

@@ -62,7 +62,7 @@ TEST_F(NotificationTest, RemindersWaitForTheServersRecoveryAndThenReplaceTheirNa
 }
 
 TEST_F(NotificationTest, ANameTheServerSentNoTextForGetsADefaultText) {
-    notification().handleRegistration(R"({"id":"dev-1","recovery":true,"alert":{"charge":"flowers are back"}})");
+    notification().handleRegistration(eng::Json::parse(R"({"id":"dev-1","recovery":true,"alert":{"charge":"flowers are back"}})"));
     notification().set("charge", 500);
     notification().set("fever", 3600);
     auto list = scheduled();

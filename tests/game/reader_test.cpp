@@ -4,6 +4,7 @@
 #include "Controller/playerInfo.h"
 #include "Controller/point.h"
 #include "Model/account.h"
+#include "Module/network/server_reply.h"
 #include "Model/user_model.h"
 #include "Module/library/library.h"
 #include "Module/library/reader.h"
@@ -40,9 +41,11 @@ TEST(NumberRule, ReadersApplyItAndFallBack) {
     EXPECT_EQ(r.map("profile").integer("uid", 0), 3);
     EXPECT_FALSE(r.map("reason").has("uid"));
     EXPECT_FALSE(Reader(eng::Json::array()).has("x"));
-    EXPECT_FALSE(replyMap("[1]"));
-    EXPECT_FALSE(replyMap("not json"));
-    EXPECT_TRUE(replyMap("{}"));
+    for (auto [body, isMap] : {std::pair{"[1]", false}, std::pair{"not json", false}, std::pair{"{}", true}}) {
+        eng::HttpResponse http;
+        http.response = body;
+        EXPECT_EQ(ServerReply::decode(http).map() != nullptr, isMap) << body;
+    }
 }
 
 TEST(NumberRule, ASaveKeyWithoutANumberReadsAsItsDefault) {

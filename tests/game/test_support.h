@@ -9,7 +9,11 @@
 #include "eng/display_object.h"
 #include "eng/native_ui.h"
 #include "eng/renderer.h"
+#include "eng/json.h"
 #include "eng/storage.h"
+
+// A reply body as the request client hands it on: decoded, null when it is not JSON.
+inline eng::Json decoded(const std::string& body) { return eng::parseJson(body).value_or(eng::Json()); }
 
 // Draws the stage (headless frames draw only the first frame) and writes
 // build/screenshots/<name>.png.

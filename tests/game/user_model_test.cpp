@@ -151,18 +151,10 @@ TEST_F(Account, RefusedOrBrokenRepliesChangeNothing) {
     const eng::Json before = userInfoData;
     for (const char* body : {R"({"result":false,"profile":{"uid":1,"token":"x"}})", "not json", R"({"profile":{"uid":1}})",
                              R"({"result":true})", "[1,2]"}) {
-        eng::HttpResponse event;
-        event.status = 200;
-        event.response = body;
-        user_model().handleReply(event);
+        user_model().handleReply(eng::parseJson(body).value_or(eng::Json()));
         EXPECT_EQ(cacheFile(), profile()) << body;
         EXPECT_EQ(userInfoData, before) << body;
     }
-    eng::HttpResponse error;
-    error.isError = true;
-    error.response = eng::Json{{"result", true}, {"profile", {{"uid", 5}}}}.dump();
-    user_model().handleReply(error);
-    EXPECT_EQ(cacheFile(), profile());
     EXPECT_TRUE(initEvents().empty());
 }
 

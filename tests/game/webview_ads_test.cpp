@@ -55,8 +55,8 @@ TEST_F(WebviewAdsTest, FooterTapOpensOutsideAndAFreshAdvertTakesItsPlace) {
 
 TEST_F(WebviewAdsTest, APageThatFailsToLoadShowsNothingAndIsTriedAgainAtTheNextShow) {
     // The server answers 404 for this page.
-    ads().handleConfiguration(
-        eng::Json{{"ads", {{{"type", "header"}, {"service", "nend"}, {"url", base() + "ads/demo/missing"}}}}}.dump());
+    ads().handleConfiguration(decoded(
+        eng::Json{{"ads", {{{"type", "header"}, {"service", "nend"}, {"url", base() + "ads/demo/missing"}}}}}.dump()));
     ads().show("header");
     auto first = webviewAds().viewOf("header");
     ASSERT_TRUE(first);

@@ -69,9 +69,3 @@ Reader Reader::map(const std::string& key) const {
     const eng::Json& value = raw(key);
     return Reader(value.is_object() ? value : emptyMap());
 }
-
-std::optional<eng::Json> replyMap(const std::string& body) {
-    auto reply = eng::parseJson(body);
-    if (!reply || !reply->is_object()) return std::nullopt;
-    return reply;
-}

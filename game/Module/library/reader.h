@@ -50,6 +50,3 @@ public:
 private:
     const eng::Json& map_;
 };
-
-// Decodes a server reply body; nothing when it is not JSON or not a map.
-std::optional<eng::Json> replyMap(const std::string& body);

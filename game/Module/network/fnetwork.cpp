@@ -37,9 +37,9 @@ void FNetwork::request(const std::string& url, const std::string& method, Networ
     if (!listener) fatal(kNotFoundListener);
     send(
         url, method, fields,
-        [listener = std::move(listener)](const eng::HttpResponse& event) {
-            listener(event);
-            checkReply(event.response, kRequestReplyChecks);
+        [listener = std::move(listener)](const ServerReply& reply) {
+            listener(reply);
+            checkReply(reply.body, kRequestReplyChecks);
         },
         std::move(options));
 }
@@ -120,11 +120,13 @@ void FNetwork::onReply(uint64_t requestId, const eng::HttpResponse& reply) {
         return retryLater(requestId, kTransportRetryMs);
     }
     if (reply.status != 200) return statusFailure(requestId, "status " + std::to_string(reply.status));
-    if (request.options.accept && !request.options.accept(reply)) return statusFailure(requestId, "reply refused");
+    // The body is decoded here, once, for everything that reads the reply after this.
+    const ServerReply decoded = ServerReply::decode(reply);
+    if (request.options.accept && !request.options.accept(decoded)) return statusFailure(requestId, "reply refused");
     // Take the request out before calling back: the listener may start new requests.
     SuccessHandler onSuccess = std::move(request.onSuccess);
     finish(requestId);
-    if (onSuccess) onSuccess(reply);
+    if (onSuccess) onSuccess(decoded);
 }
 
 void FNetwork::retryLater(uint64_t requestId, int64_t delayMs) {

@@ -10,18 +10,19 @@
 #include <string>
 
 #include "Module/network/reply_check.h"
+#include "Module/network/server_reply.h"
 #include "Module/object/lifetime.h"
 #include "eng/http.h"
 #include "eng/json.h"
 #include "eng/timers.h"
 
-using NetworkListener = std::function<void(const eng::HttpResponse& event)>;
+using NetworkListener = std::function<void(const ServerReply& reply)>;
 
 // What a caller may add to the retry rules.
 struct RequestOptions {
     // A 200 reply this refuses counts as a failed attempt of the bad-status kind (tried again after
     // 6000 ms, given up at the 10th); the listener only sees replies it accepts.
-    std::function<bool(const eng::HttpResponse& event)> accept;
+    std::function<bool(const ServerReply& reply)> accept;
     // Runs when the player presses the connection-error alert's button after the retries ran out.
     std::function<void()> afterAlert;
 };
@@ -35,7 +36,7 @@ public:
     static constexpr int64_t kWatchdogMs = 30000;
 
     // What runs after a 200 reply (the caller's listener, then the reply checks).
-    using SuccessHandler = std::function<void(const eng::HttpResponse& event)>;
+    using SuccessHandler = std::function<void(const ServerReply& reply)>;
     // What runs when a request finally fails; it is handed the request's afterAlert.
     using GiveUpHandler = std::function<void(std::function<void()> afterAlert)>;
 

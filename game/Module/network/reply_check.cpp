@@ -21,10 +21,9 @@ void run(const Action& action, const char* what, Args&&... args) {
 void setReplyActions(ReplyActions actions) { installed() = std::move(actions); }
 const ReplyActions& replyActions() { return installed(); }
 
-void checkReply(const std::string& body, ReplyChecks checks) {
-    auto decoded = replyMap(body);
-    if (!decoded) return;
-    const Reader reply(*decoded);
+void checkReply(const eng::Json& body, ReplyChecks checks) {
+    if (!body.is_object()) return;
+    const Reader reply(body);
     const ReplyActions& actions = installed();
     if (reply.truthy("forced_logout")) return run(actions.logout, "forced_logout");
     if (checks.remotePopup && reply.json().contains("remote_popup"))

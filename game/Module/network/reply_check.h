@@ -30,5 +30,5 @@ inline constexpr ReplyChecks kPopupReplyChecks{.remotePopup = true, .adsType = f
 void setReplyActions(ReplyActions actions);
 const ReplyActions& replyActions();
 
-// Runs the checks on a reply body; a body that is not a JSON map is left alone.
-void checkReply(const std::string& body, ReplyChecks checks);
+// Runs the checks on a decoded reply body; a body that is not a JSON map is left alone.
+void checkReply(const eng::Json& reply, ReplyChecks checks);

@@ -54,9 +54,9 @@ PopupImageSource popupImageSource(const std::string& image) {
 }
 
 void networkRequest2(const std::string& url, const eng::Json& fields) {
-    fnetwork().send(url, "POST", fields, [](const eng::HttpResponse& event) {
-        ResourceManeger::build(event.response);
-        checkReply(event.response, kPopupReplyChecks);
+    fnetwork().send(url, "POST", fields, [](const ServerReply& reply) {
+        ResourceManeger::build(reply.body);
+        checkReply(reply.body, kPopupReplyChecks);
     });
 }
 
@@ -70,12 +70,11 @@ void showRemotePopup(const eng::Json& url) {
 
 const std::vector<std::shared_ptr<ResourceManeger>>& ResourceManeger::open() { return openPopups(); }
 
-std::shared_ptr<ResourceManeger> ResourceManeger::build(const std::string& description) {
-    auto list = eng::parseJson(description);
-    if (!list || !list->is_array() || list->empty()) return nullptr;
+std::shared_ptr<ResourceManeger> ResourceManeger::build(const eng::Json& description) {
+    if (!description.is_array() || description.empty()) return nullptr;
     std::shared_ptr<ResourceManeger> popup(new ResourceManeger());
     openPopups().push_back(popup);
-    popup->start(std::move(*list));
+    popup->start(description);
     return popup;
 }
 
@@ -251,7 +250,7 @@ void ResourceManeger::sendUrl(const eng::Json& settings) {
     }
     const bool closeAtEnd = text(settings, "endAction") == "close";
     std::string method = text(settings, "method", "POST");
-    fnetwork().request(url, method.empty() ? "POST" : method, life_.guard([this, closeAtEnd](const eng::HttpResponse&) {
+    fnetwork().request(url, method.empty() ? "POST" : method, life_.guard([this, closeAtEnd](const ServerReply&) {
         if (closeAtEnd) close();
     }), fields);
 }

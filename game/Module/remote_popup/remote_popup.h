@@ -27,8 +27,8 @@ void networkRequest2(const std::string& url, const eng::Json& fields);
 // The popup builder.
 class ResourceManeger : public std::enable_shared_from_this<ResourceManeger> {
 public:
-    // Starts a popup from its description; nothing when it is not a non-empty JSON list.
-    static std::shared_ptr<ResourceManeger> build(const std::string& description);
+    // Starts a popup from its decoded description; nothing when it is not a non-empty JSON list.
+    static std::shared_ptr<ResourceManeger> build(const eng::Json& description);
     // Popups being built or on screen.
     static const std::vector<std::shared_ptr<ResourceManeger>>& open();
 

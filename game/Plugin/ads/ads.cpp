@@ -49,7 +49,7 @@ void Ads::init() {
                      {"ver", 1},
                      {"login_num", eng::random().range(1, 100)}};
     fnetwork().request(g::urlBase + kConfigPath, "POST",
-                       life_.guard([this](const eng::HttpResponse& reply) { handleConfiguration(reply.response); }),
+                       life_.guard([this](const ServerReply& reply) { handleConfiguration(reply.body); }),
                        fields);
 }
 
@@ -59,10 +59,9 @@ std::string Ads::serviceOf(const std::string& slot) const {
     return {};
 }
 
-void Ads::handleConfiguration(const std::string& body) {
-    auto parsed = replyMap(body);
-    if (!parsed) print("ads: the configuration reply is not a JSON map; defaults stay");
-    eng::Json reply = parsed.value_or(eng::Json::object());
+void Ads::handleConfiguration(const eng::Json& body) {
+    if (!body.is_object()) print("ads: the configuration reply is not a JSON map; defaults stay");
+    const eng::Json reply = body.is_object() ? body : eng::Json::object();
     Reader fields(reply);
 
     eng::Json housePages = eng::Json::object(), webPages = eng::Json::object(), admobSlots = eng::Json::object();

@@ -59,8 +59,9 @@ public:
     // Attempts made for a slot still waiting for the configuration (0 when none).
     int pendingAttempts(const std::string& slot) const;
 
-    // Handles a configuration reply body (the request's listener calls it; tests may too).
-    void handleConfiguration(const std::string& body);
+    // Handles a decoded configuration reply (the request's listener calls it; tests may too); one
+    // that is not a map leaves the defaults.
+    void handleConfiguration(const eng::Json& reply);
 
 private:
     struct Pending {

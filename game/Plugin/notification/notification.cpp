@@ -64,7 +64,7 @@ void Notification::init(const eng::Json& settings) {
     if (id_) fields["id"] = *id_;
     if (const eng::Json user = account::id(); !user.is_null()) fields["user_id"] = user;
     fnetwork().request(g::urlBase + kRegisterPath, "POST",
-                       life_.guard([this](const eng::HttpResponse& reply) { handleRegistration(reply.response); }),
+                       life_.guard([this](const ServerReply& reply) { handleRegistration(reply.body); }),
                        fields);
     // 3. The folder of the plug-in.
     if (!existsDirectory(kFolder)) createDirectory(kFolder);
@@ -85,10 +85,8 @@ void Notification::init(const eng::Json& settings) {
     is_initialized_ = true;
 }
 
-void Notification::handleRegistration(const std::string& body) {
-    auto parsed = replyMap(body);
-    if (!parsed) return;
-    const eng::Json& reply = *parsed;
+void Notification::handleRegistration(const eng::Json& reply) {
+    if (!reply.is_object()) return;
     if (reply.contains("id") && !reply["id"].is_null()) {
         if (auto id = text(reply["id"])) id_ = *id;
         if (reply.contains("tags") && reply["tags"].is_object() && eng::pushService().isStarted()) {

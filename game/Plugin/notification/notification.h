@@ -34,8 +34,9 @@ public:
     // name -> the engine's id of the scheduled notification
     const std::map<std::string, uint64_t>& notify_log() const { return notify_log_; }
 
-    // Handles a registration reply body (the request's listener calls it).
-    void handleRegistration(const std::string& body);
+    // Handles a decoded registration reply (the request's listener calls it); anything but a map
+    // is ignored.
+    void handleRegistration(const eng::Json& reply);
     // Shows the alert for an opened push message.
     void onOpened(const std::string& message, const eng::Json& additionalData);
     ~Notification() override;

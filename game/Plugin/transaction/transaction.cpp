@@ -133,9 +133,9 @@ void restore(const std::string& transactionId, const std::string& dealToken) {
     fields["transaction_id"] = transactionId;
     fields["deal_token"] = dealToken;
     fnetwork().request(g::urlBase + "deal/restore.php", "POST",
-                       [](const eng::HttpResponse& event) {
-                           auto reply = eng::parseJson(event.response);
-                           if (!reply || !reply->is_object()) return;
+                       [](const ServerReply& answer) {
+                           const eng::Json* reply = answer.map();
+                           if (!reply) return;
                            applyHeldCount(*reply);
                            const eng::Json& deletable = (*reply)["deletable"];
                            const eng::Json& named = (*reply)["deal_token"];
