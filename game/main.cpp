@@ -71,44 +71,21 @@ void connectReplyActions() {
     setPopupCredentials([] { return account::all(); });
 }
 
-void destroyAppObjects() {
-    AppObject<TutorialView>::destroy();
-    AppObject<AlbumView>::destroy();
-    AppObject<PlayView>::destroy();
-    AppObject<PrologueView>::destroy();
-    AppObject<ScreenView>::destroy();
-    AppObject<AlbumModel>::destroy();
-    AppObject<PrologueModel>::destroy();
-    AppObject<ScreenModel>::destroy();
-    AppObject<ShopView>::destroy();
-    AppObject<ChargeView>::destroy();
-    AppObject<Review>::destroy();
-    AppObject<ChargeModel>::destroy();
-    AppObject<ShopModel>::destroy();
-    AppObject<StartView>::destroy();
-    AppObject<EventObject, PieceModuleTag>::destroy();
-    AppObject<PuzzleModel>::destroy();
-    FeverTimer::destroy();
-    ShareTimer::destroy();
-    GrowthCounter::destroy();
-    MeloCounter::destroy();
-    AppObject<Director>::destroy();
-    AppObject<SoundTable>::destroy();
-    AppObject<PlayerInfo>::destroy();
-    AppObject<UserModel>::destroy();
-    services::destroyObjects();
-    AppObject<FNetwork>::destroy();
-}
-
 } // namespace
 
 void game::createAppObjects() {
+    // The boot list, in boot order. Each create() registers the teardown that drops its object
+    // again (the tests' reset runs them in reverse); the open maps and the flags that live beside
+    // the objects register theirs at the same place.
+    //
     // The configuration's request client.
     AppObject<FNetwork>::create();
     // The ads hub with its adapters, notifications, analytics and sharing, before the account.
     services::createObjects();
     AppObject<UserModel>::create();
+    app_objects::onTeardown(account::forget);
     AppObject<PlayerInfo>::create();
+    app_objects::onTeardown(PlayerInfo::forget);
     AppObject<SoundTable>::create();
     // The start scene's progression objects: the director, the counters and the recovery timers,
     // then the puzzle state and the module object of the puzzle pieces.
@@ -127,12 +104,14 @@ void game::createAppObjects() {
     AppObject<ScreenView>::create();
     AppObject<PrologueView>::create();
     AppObject<PlayView>::create();
+    app_objects::onTeardown([] { is_published = false; });
     AppObject<AlbumView>::create();
     AppObject<TutorialView>::create();
     // The item model, the flower stock, the review prompt and the gathering and shop views.
     AppObject<ShopModel>::create();
     AppObject<ChargeModel>::create();
     AppObject<Review>::create();
+    app_objects::onTeardown([] { is_review = false; });
     AppObject<ChargeView>::create();
     AppObject<ShopView>::create();
 
@@ -160,6 +139,8 @@ int game::run(int argc, char** argv, const std::function<void()>& afterStart) {
         std::string server = eng::app().options().server;
         if (!server.empty() && server.back() != '/') server += '/';
         g::urlBase = server;
+        // In the app every object comes from the boot list; one read before it is a fault.
+        app_objects::requireBoot();
         game::main();
         if (afterStart) afterStart();
     });
@@ -186,7 +167,7 @@ void game::main() {
 void game::resetForTesting() {
     while (!ResourceManeger::open().empty()) ResourceManeger::open().back()->close();
     eng::scenes().resetForTesting();
-    destroyAppObjects();
+    app_objects::tearDown();
     eng::http().cancelAll();
     eng::timers().cancelAll();
     eng::transitions().cancelAll();
@@ -203,7 +184,5 @@ void game::resetForTesting() {
     g::H = config::contentHeight;
     g::userData = eng::Json();
     g::share_data = eng::Json();
-    PlayerInfo::forget();
-    account::forget();
     createAppObjects();
 }

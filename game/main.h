@@ -14,11 +14,13 @@ int run(int argc, char** argv, const std::function<void()>& afterStart = {});
 // start scene.
 void main();
 
-// Makes every app-wide object, in boot order, replacing any earlier ones, and connects them.
+// The boot list: makes every app-wide object, in boot order, replacing any earlier ones, registers
+// each one's teardown (run in reverse by the tests' reset) and connects them.
 void createAppObjects();
 
 // A fresh game for a test: the engine's timers, transitions, requests, alerts, scenes and stage
-// cleared, the open maps emptied and every app-wide object made again.
+// cleared, the boot list torn down in reverse (the open maps emptied, the flags cleared) and every
+// app-wide object made again.
 void resetForTesting();
 
 } // namespace game

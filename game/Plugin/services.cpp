@@ -51,18 +51,6 @@ void createObjects() {
     AppObject<Share>::create();
 }
 
-void destroyObjects() {
-    AppObject<Share>::destroy();
-    AppObject<EventObject, LineObject>::destroy();
-    AppObject<Analytics>::destroy();
-    AppObject<Notification>::destroy();
-    AppObject<Ads>::destroy();
-    AppObject<MarloAds>::destroy();
-    AppObject<WebviewAds>::destroy();
-    AppObject<Chartboost>::destroy();
-    AppObject<AdMob>::destroy();
-}
-
 void resetPlatformForTesting() {
     eng::adStandIn::reset();
     eng::notificationStandIn::reset();
