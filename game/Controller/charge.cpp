@@ -55,7 +55,7 @@ void charge::after(int64_t ms, std::function<void()> action) { onScreen().after(
 void charge::willHide(const eng::SceneEvent&) { leave(); }
 
 void charge::willShow(const eng::SceneEvent&) {
-    // 1. Listeners.
+    // Listeners.
     listen(shop_model(), &charge::onModel);
     listen(charge_model(), &charge::onModel);
     listen(game_services::tutorialEvents(), &charge::onTutorial);
@@ -64,31 +64,31 @@ void charge::willShow(const eng::SceneEvent&) {
     listen(game_services::adsEvents(), &charge::onAds);
     appListener_ = eng::appEvents().addListener([this](const eng::AppEvent& e) { onApp(static_cast<int>(e.type)); });
 
-    // 2, 3. A fresh count, the view and the field.
+    // A fresh count, the view and the field.
     collectionCount_ = 1;
     pending_ = Pending::None;
     if (auto group = charge_view().create()) view()->insert(group);
     charge_model().init();
     charge_model().startTimer();
 
-    // 4, 5. The stage, the hearts and the spend credentials.
+    // The stage, the hearts and the spend credentials.
     stage_ = director().getStage();
     shop_model().consumeInit();
     showModal();
 
-    // 6. Adverts.
+    // Adverts.
     const int phase = save::storyPhase();
     if (phase > account::adsStage()) showAdverts();
 
-    // 7. The review prompt, asked again from the phase after the one it was closed in.
+    // The review prompt, asked again from the phase after the one it was closed in.
     const int answered = save::review();
     if (answered != 1 && std::abs(answered) < phase && phase >= 2) after(kReviewDelayMs, [] { review().show(); });
 
-    // 8, 9. Analytics and music.
+    // Analytics and music.
     game_services::logEvent("charge");
     sound().switchLoop(sound().charge);
 
-    // 10. The tutorial.
+    // The tutorial.
     const int tutorial = save::tutorial();
     if (tutorial == 1) {
         game_services::showTutorialChargePage1();
@@ -97,7 +97,7 @@ void charge::willShow(const eng::SceneEvent&) {
         director().adsUnreveal();
     }
 
-    // 11. The plain share record of the share buttons.
+    // The plain share record of the share buttons.
     std_share_option = shareRecord("std", "sc.php");
     std_share_option.erase("service");
 }

@@ -52,35 +52,35 @@ void play::didShow(const eng::SceneEvent&) { sound().switchLoop(sound().home); }
 
 void play::enter(const eng::Json& params) {
     revealing_ = completing_ = false;
-    // 1. The timers' reference moments.
+    // The timers' reference moments.
     share_timer().boarder_time = save::feverShare();
     fever_timer().boarder_time = save::feverTime();
-    // 2. Listeners; 3. the view, captured for the photo share.
+    // Listeners; the view, captured for the photo share.
     listen();
     params_ = params.is_object() ? params : eng::Json::object();
     if (auto group = play_view().create()) {
         view()->insert(group);
         director().saveImage(group);
     }
-    // 4. The phase's thresholds.
+    // The phase's thresholds.
     stage_ = director().getStage();
     growth().limit = Director::growthLimit(stage_);
     boarder_ = Director::storyTimeAt(stage_, save::shortStory()).value_or(growth().limit);
-    // 5. The story view supplies the side-story popup.
+    // The story view supplies the side-story popup.
     view()->insert(screen_view().init());
     ss_count_.reset();
-    // 6. The timers' init events arrive at once (onTimers).
+    // The timers' init events arrive at once (onTimers).
     share_timer().init();
     fever_timer().init();
-    // 7. A fever found running goes on for the seconds it has left.
+    // A fever found running goes on for the seconds it has left.
     if (save::fevering())
         startFever();
     else if (now() < save::feverTime() + kFeverRecovery)
         save::setFeverRecovering(true);
-    // 8. Adverts; 9. analytics.
+    // Adverts; analytics.
     if (save::storyPhase() > account::adsStage()) showAds();
     game_services::logEvent("play");
-    // 10. The tutorial's first and last pages.
+    // The tutorial's first and last pages.
     const int tutorial = save::tutorial();
     if (tutorial == 0 || tutorial == 3) {
         if (tutorial == 0)
@@ -89,10 +89,10 @@ void play::enter(const eng::Json& params) {
             tutorial_view().showTutorialGrowth();
         director().adsUnreveal();
     }
-    // 11. Every phase finished: the whole picture.
+    // Every phase finished: the whole picture.
     if (director().getStage() < save::storyPhase())
         if (auto board = play_view().puzzle()) board->removeAll();
-    // 12, 13. The share options.
+    // The share options.
     if (params_.value("new_stage", false) == true) {
         share_option_ = game_services::shareRecord("clear", stage_);
         share_option_["service"] = "twitter";
@@ -100,7 +100,7 @@ void play::enter(const eng::Json& params) {
     }
     std_share_option_ = game_services::shareRecord("std", stage_);
     ss_share_option_ = game_services::shareRecord("ss", stage_);
-    // 14. The interstitial's chance, unless the story scene opened the screen.
+    // The interstitial's chance, unless the story scene opened the screen.
     if (previousScene() != kStory) director().createAds(3);
 }
 

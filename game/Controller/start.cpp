@@ -50,10 +50,10 @@ void start::willShow(const eng::SceneEvent&) {
 void start::willHide(const eng::SceneEvent&) { start_view().destroy(); }
 
 void start::boot() {
-    // 1. The spend journal's folder.
+    // The spend journal's folder.
     if (!existsDirectory(transaction::dir)) createDirectory(transaction::dir);
 
-    // 2. The cached account.
+    // The cached account.
     std::string uid, token;
     if (auto cached = user_model().readCache(); cached && cached->is_object()) {
         g::userData = *cached;
@@ -61,15 +61,15 @@ void start::boot() {
         token = fieldText(cached->value("token", eng::Json()));
     }
 
-    // 3. The save file, then the flower counter and the puzzle state;
-    // 4. the growth counter with its step (3 a tap) and the current phase's last threshold as limit.
+    // The save file, then the flower counter and the puzzle state;
+    // the growth counter with its step (3 a tap) and the current phase's last threshold as limit.
     playerInfo().init();
     bootProgression();
 
-    // 5. The daily photo-share chance opens again on a new day.
+    // The daily photo-share chance opens again on a new day.
     if (eng::clock().localDate() > save::shareDate()) save::setIsShare(1);
 
-    // 6. Sign in, or sign up a new player.
+    // Sign in, or sign up a new player.
     if (!uid.empty() && !token.empty())
         user_model().init(uid, token);
     else

@@ -30,7 +30,8 @@ void onHiddenWall(const Event& event) {
         g::isDeveloped = true;
         ads().show(kInterstitial);
     } else {
-        // The review prompt is prepared by its own module when the game has one.
+        // Incentives show; the review prompt's picture is fetched by the listener main.cpp adds
+        // to the hub at boot.
         g::isDeveloped = false;
     }
     g::share_data = event.has("share") ? event["share"] : eng::Json();

@@ -51,13 +51,13 @@ std::optional<std::string> text(const eng::Json& value) {
 } // namespace
 
 void Notification::init(const eng::Json& settings) {
-    // 1. The registration id of the last reply that carried one.
+    // The registration id of the last reply that carried one.
     if (auto info = readText(kInfoFile)) {
         auto stored = eng::parseJson(*info);
         if (stored && stored->is_object() && stored->contains("id"))
             if (auto id = text((*stored)["id"])) id_ = *id;
     }
-    // 2. Registration with the game server.
+    // Registration with the game server.
     eng::Json fields{{"platform", eng::device().platformName()},
                      {"language", eng::device().localeLanguage()},
                      {"app_ver", g::app_ver ? g::app_ver : 1}};
@@ -66,15 +66,15 @@ void Notification::init(const eng::Json& settings) {
     fnetwork().request(g::urlBase + kRegisterPath, "POST",
                        life_.guard([this](const ServerReply& reply) { handleRegistration(reply.body); }),
                        fields);
-    // 3. The folder of the plug-in.
+    // The folder of the plug-in.
     if (!existsDirectory(kFolder)) createDirectory(kFolder);
-    // 4. The push settings are the build's: a wrong one stops start-up.
+    // The push settings are the build's: a wrong one stops start-up.
     const eng::Json& key = settings.is_object() ? settings.value("one_signal_application_key", eng::Json()) : eng::Json();
     const eng::Json& number = settings.is_object() ? settings.value("google_product_number", eng::Json()) : eng::Json();
     if (key.is_null()) fatal(kMissingKey);
     if (number.is_null()) fatal(kMissingNumber);
     if (!number.is_string()) fatal(kNumberNotText);
-    // 5. The push service, with the handler for opened messages.
+    // The push service, with the handler for opened messages.
     eng::pushService().start(key.is_string() ? key.get<std::string>() : key.dump(), number.get<std::string>(),
                              life_.guard([this](const std::string& message, const eng::Json& data) {
                                  onOpened(message, data);
