@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Checks that no file of the game includes a header of a layer above its own.
+"""Checks that no file of the game includes a header of a layer above its own, and that the save
+keys and account values are reached only through their accessors.
 
 Usage: check_layers.py GAME_DIR LAYERS_FILE
-LAYERS_FILE lists "layer source" lines, lowest layer first (written by game/CMakeLists.txt). A header
-belongs to the layer of the source beside it (same path, .cpp); a header without one belongs to the
-lowest layer that has a source in its folder (config.h and main.h: toolkit and main).
+LAYERS_FILE is game/layers.txt: every file of the game, header or source, listed under its layer
+("[layer]" lines), lowest layer first. A file that is not listed is an error.
 """
 import os
 import re
@@ -21,8 +21,6 @@ ALLOWED = {
     "bloomreap_game": {"bloomreap_toolkit", "bloomreap_network", "bloomreap_models", "bloomreap_services",
                        "bloomreap_screens", "bloomreap_game"},
 }
-FIXED = {"config.h": "bloomreap_toolkit", "main.h": "bloomreap_game", "entry.cpp": "bloomreap_game"}
-
 # The open maps are read and written through their typed accessors only: what reaches a save key
 # or an account value by its string lives in these files.
 OWNERS = [
@@ -35,30 +33,25 @@ OWNERS = [
 ]
 
 
+def read_layers(layers_file):
+    """The layers in order and each listed file's layer, from game/layers.txt."""
+    order, layer_of, layer = [], {}, None
+    for line in open(layers_file, encoding="utf-8"):
+        line = line.strip()
+        if not line or line.startswith("#"):
+            continue
+        if line.startswith("[") and line.endswith("]"):
+            layer = line[1:-1]
+            order.append(layer)
+        else:
+            layer_of[line] = layer
+    return order, layer_of
+
+
 def main():
     game_dir, layers_file = sys.argv[1], sys.argv[2]
-    order, layer_of = [], {}
-    for line in open(layers_file):
-        if not line.strip():
-            continue
-        layer, source = line.split()
-        if layer not in order:
-            order.append(layer)
-        layer_of[source] = layer
-    layer_of.update(FIXED)
-    folder_layer = {}
-    for source, layer in layer_of.items():
-        folder = os.path.dirname(source)
-        if folder not in folder_layer or order.index(layer) < order.index(folder_layer[folder]):
-            folder_layer[folder] = layer
-
-    def layer_for(path):
-        if path in layer_of:
-            return layer_of[path]
-        stem, ext = os.path.splitext(path)
-        if ext == ".h" and stem + ".cpp" in layer_of:
-            return layer_of[stem + ".cpp"]
-        return folder_layer.get(os.path.dirname(path))
+    order, layer_of = read_layers(layers_file)
+    unknown = sorted(set(order) - set(ALLOWED))
 
     problems = []
     include = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
@@ -67,12 +60,10 @@ def main():
             if not name.endswith((".h", ".cpp")):
                 continue
             path = os.path.relpath(os.path.join(root, name), game_dir)
-            own = layer_for(path)
+            own = layer_of.get(path)
             if own is None:
-                problems.append(f"{path}: in no layer (add it to game/CMakeLists.txt)")
+                problems.append(f"{path}: in no layer (add it to game/layers.txt)")
                 continue
-            if name.endswith(".cpp") and path not in layer_of:
-                problems.append(f"{path}: not in any layer's source list")
             for number, line in enumerate(open(os.path.join(root, name), encoding="utf-8"), 1):
                 code = line.split("//", 1)[0]
                 for pattern, owners, what in OWNERS:
@@ -81,11 +72,15 @@ def main():
                 m = include.match(line)
                 if not m or m.group(1).startswith("eng/"):
                     continue
-                target = layer_for(m.group(1))
+                target = layer_of.get(m.group(1))
                 if target is None:
+                    problems.append(f"{path}:{number}: includes {m.group(1)}, which is in no layer")
                     continue
                 if target not in ALLOWED[own]:
                     problems.append(f"{path}:{number}: {own} includes {m.group(1)} of {target}")
+    problems += [f"{layer}: a layer the check does not know" for layer in unknown]
+    problems += [f"{listed}: listed in {os.path.basename(layers_file)} but missing"
+                 for listed in sorted(layer_of) if not os.path.exists(os.path.join(game_dir, listed))]
     for problem in problems:
         print(problem)
     return 1 if problems else 0
