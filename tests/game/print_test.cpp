@@ -16,12 +16,12 @@ protected:
     void TearDown() override {
         g::print = saved_;
         g::isDebug = false;
-        loadPrintModule();
+        loadPrintModule(g::isDebug);
         clearSecretsForTesting();
     }
     void switchOn(bool on) {
         g::isDebug = on;
-        loadPrintModule();
+        loadPrintModule(g::isDebug);
     }
     std::vector<std::vector<std::string>> lines;
 
@@ -43,7 +43,7 @@ TEST_F(DebugOutput, TheSwitchIsReadWhenTheModuleLoads) {
     g::isDebug = true;  // changed afterwards: still silent until the module is loaded again
     print("x");
     EXPECT_TRUE(lines.empty());
-    loadPrintModule();
+    loadPrintModule(g::isDebug);
     print("x");
     EXPECT_EQ(lines.size(), 1u);
 }

@@ -165,7 +165,7 @@ TEST_F(Account, TheTokenNeverReachesTheDebugOutput) {
         for (auto& v : values) lines.push_back(v);
     };
     g::isDebug = true;
-    loadPrintModule();
+    loadPrintModule(g::isDebug);
     writeText("userInfo.text", profile({{"token", "secret-from-cache"}}).dump());
     user_model().init("77", "secret-from-cache");
     runFrames(5000, [&] { return initEvents().size() == 2; });
@@ -173,7 +173,7 @@ TEST_F(Account, TheTokenNeverReachesTheDebugOutput) {
     print(userInfoData);
     g::print = saved;
     g::isDebug = false;
-    loadPrintModule();
+    loadPrintModule(g::isDebug);
     ASSERT_FALSE(lines.empty());
     for (auto& line : lines) {
         EXPECT_EQ(line.find("secret-from-cache"), std::string::npos) << line;

@@ -37,5 +37,5 @@ void loadMainConfig() {
     // The debug output latches the debug switch; the library, the display helpers, the buttons and
     // number images are plain functions, and main makes the request client with the other app-wide
     // objects.
-    loadPrintModule();
+    loadPrintModule(g::isDebug);
 }

@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "Module/ksutil/ksutil.h"
-#include "Module/main_config/main_config.h"
 
 const char* const kRedacted = "****";
 
@@ -55,7 +54,7 @@ std::function<void(const std::vector<std::string>&)> g::print = [](const std::ve
     std::fflush(stdout);
 };
 
-void loadPrintModule() { gEnabled = g::isDebug; }
+void loadPrintModule(bool debugSwitch) { gEnabled = debugSwitch; }
 bool printEnabled() { return gEnabled; }
 
 namespace {

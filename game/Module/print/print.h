@@ -15,8 +15,9 @@ namespace g {
 extern std::function<void(const std::vector<std::string>& values)> print;
 } // namespace g
 
-// Latches the debug switch (g::isDebug). Runs when the configuration loads the module.
-void loadPrintModule();
+// Latches the debug switch (the configuration's g::isDebug, handed in so the debug output does not
+// depend on the configuration that logs through it). Runs when the configuration loads the module.
+void loadPrintModule(bool debugSwitch);
 bool printEnabled();
 
 // A value handed to print: anything that converts to a JSON value.
