@@ -1,7 +1,8 @@
 #include "Model/account.h"
 
-#include "Model/user_model.h"
 #include "Module/library/reader.h"
+
+eng::Json userInfoData = eng::Json::object();
 
 namespace account {
 

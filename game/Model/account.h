@@ -8,6 +8,10 @@
 
 #include "eng/json.h"
 
+// The account fields the game reads: id, token, item, ads_type, interstitial ... (the latest
+// profile, kept by Model/user_model.h). Modules read them through the accessors below.
+extern eng::Json userInfoData;
+
 namespace account {
 
 // `id` (the profile's `uid`) and `token`, as received; null when absent.

@@ -9,8 +9,6 @@
 #include "Module/print/print.h"
 #include "eng/device.h"
 
-eng::Json userInfoData = eng::Json::object();
-
 UserModel& user_model() { return AppObject<UserModel>::get(); }
 
 namespace {

@@ -4,14 +4,12 @@
 // userInfoData, and a usable account is announced with "user_model-initListener".
 #include <string>
 
+#include "Model/account.h"
 #include "Module/library/reader.h"
 #include "Module/object/object.h"
 #include "eng/http.h"
 #include "eng/json.h"
 
-// The account fields the game reads: id, token, item, ads_type, interstitial ... Modules read them
-// through the typed accessors of Model/account.h.
-extern eng::Json userInfoData;
 
 class UserModel : public EventObject {
 public:

@@ -28,7 +28,7 @@ OWNERS = [
      {"Controller/playerInfo.h", "Controller/playerInfo.cpp", "Controller/save.cpp"},
      "reads or writes a save key outside its accessor (Controller/save.h)"),
     (re.compile(r"\buserInfoData\b"),
-     {"Model/user_model.h", "Model/user_model.cpp", "Model/account.cpp"},
+     {"Model/account.h", "Model/account.cpp"},
      "reads or writes an account value outside its accessor (Model/account.h)"),
 ]
 

@@ -1,12 +1,17 @@
 #pragma once
-// Small rules the advert adapters share: what a link's address holds, and a number of an options
-// record.
+// Small rules the advert adapters share: the names of a rewarded video's outcome, what a link's
+// address holds, and a number of an options record.
 #include <optional>
 #include <string>
 
 #include "eng/json.h"
 
 namespace ad_page {
+
+// A rewarded video's outcome, as every network reports it (the hub passes them on).
+inline constexpr const char* kReward = "reward";
+inline constexpr const char* kClosed = "closed";
+inline constexpr const char* kFailed = "failed";
 
 inline bool holds(const std::string& url, const char* part) { return url.find(part) != std::string::npos; }
 

@@ -10,6 +10,7 @@
 
 #include "Module/object/lifetime.h"
 #include "Module/object/object.h"
+#include "Plugin/ads/ad_page.h"
 #include "eng/json.h"
 #include "eng/timers.h"
 
@@ -18,9 +19,9 @@ public:
     // The configuration's answer, with result = whether incentives are hidden, and share.
     static constexpr const char* kHiddenWall = "hidden_wall";
     // A rewarded video's outcome, passed on from its network.
-    static constexpr const char* kReward = "reward";
-    static constexpr const char* kClosed = "closed";
-    static constexpr const char* kFailed = "failed";
+    static constexpr const char* kReward = ad_page::kReward;
+    static constexpr const char* kClosed = ad_page::kClosed;
+    static constexpr const char* kFailed = ad_page::kFailed;
     static constexpr int kMaxAttempts = 10;
     static constexpr int64_t kRetryMs = 100;
     static constexpr int64_t kHouseDelayMs = 800;

@@ -8,7 +8,6 @@
 #include "Module/object/app_object.h"
 #include "Module/print/print.h"
 #include "Plugin/ads/ad_page.h"
-#include "Plugin/ads/ads.h"
 #include "eng/app_events.h"
 #include "eng/crypto.h"
 #include "eng/device.h"
@@ -202,11 +201,11 @@ void WebviewAds::endedRewardedVideo(const std::string& url) {
         matches = eng::constantTimeEquals(eng::sha256Hex(*stored + solt), hash);
     if (matches) {
         deleteDocument(kSessionFile);
-        dispatchEvent(Event(Ads::kReward, {{"type", kEvent}}));
+        dispatchEvent(Event(ad_page::kReward, {{"type", kEvent}}));
     } else {
         // Logged whatever the debug switch: a refused reward is worth knowing about.
         eng::logWarning("webviewAds: a rewarded-video return address did not match its session; no reward");
-        dispatchEvent(Event(Ads::kFailed, {{"type", kEvent}}));
+        dispatchEvent(Event(ad_page::kFailed, {{"type", kEvent}}));
     }
 }
 
