@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Checks that no file of the game includes a header of a layer above its own, and that the save
-keys and account values are reached only through their accessors.
+"""Checks that no file of the game includes a header of a layer above its own, that no modules
+include each other (a .h and its .cpp count as one module), and that the save keys and account
+values are reached only through their accessors.
 
 Usage: check_layers.py GAME_DIR LAYERS_FILE
 LAYERS_FILE is game/layers.txt: every file of the game, header or source, listed under its layer
@@ -48,12 +49,46 @@ def read_layers(layers_file):
     return order, layer_of
 
 
+def include_loops(includes):
+    """Circles of modules (a .h and its .cpp count as one module) that include each other."""
+    index, low, stack, on_stack, loops = {}, {}, [], set(), []
+
+    def visit(module):
+        index[module] = low[module] = len(index)
+        stack.append(module)
+        on_stack.add(module)
+        for target in includes.get(module, ()):
+            if target not in includes:
+                continue
+            if target not in index:
+                visit(target)
+                low[module] = min(low[module], low[target])
+            elif target in on_stack:
+                low[module] = min(low[module], index[target])
+        if low[module] == index[module]:
+            circle = []
+            while True:
+                member = stack.pop()
+                on_stack.discard(member)
+                circle.append(member)
+                if member == module:
+                    break
+            if len(circle) > 1:
+                loops.append(sorted(circle))
+
+    for module in sorted(includes):
+        if module not in index:
+            visit(module)
+    return loops
+
+
 def main():
     game_dir, layers_file = sys.argv[1], sys.argv[2]
     order, layer_of = read_layers(layers_file)
     unknown = sorted(set(order) - set(ALLOWED))
 
     problems = []
+    includes = {}  # module -> the modules whose headers it includes
     include = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
     for root, _, files in os.walk(game_dir):
         for name in files:
@@ -72,6 +107,10 @@ def main():
                 m = include.match(line)
                 if not m or m.group(1).startswith("eng/"):
                     continue
+                module, target_module = os.path.splitext(path)[0], os.path.splitext(m.group(1))[0]
+                includes.setdefault(module, set())
+                if target_module != module:
+                    includes[module].add(target_module)
                 target = layer_of.get(m.group(1))
                 if target is None:
                     problems.append(f"{path}:{number}: includes {m.group(1)}, which is in no layer")
@@ -79,6 +118,7 @@ def main():
                 if target not in ALLOWED[own]:
                     problems.append(f"{path}:{number}: {own} includes {m.group(1)} of {target}")
     problems += [f"{layer}: a layer the check does not know" for layer in unknown]
+    problems += ["include loop: " + " <-> ".join(loop) for loop in include_loops(includes)]
     problems += [f"{listed}: listed in {os.path.basename(layers_file)} but missing"
                  for listed in sorted(layer_of) if not os.path.exists(os.path.join(game_dir, listed))]
     for problem in problems:

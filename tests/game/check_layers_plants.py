@@ -19,6 +19,8 @@ PLANTS = [
     ("Controller/charge.cpp", 'double planted() { return userInfoData["item"].get<double>(); }',
      "reads or writes an account value outside its accessor"),
     ("Model/planted.cpp", "int planted = 0;", "Model/planted.cpp: in no layer"),
+    ("Module/print/print.cpp", '#include "Module/main_config/main_config.h"',
+     "include loop: Module/main_config/main_config <-> Module/print/print"),
 ]
 
 
