@@ -150,7 +150,7 @@ void game::main() {
     g::isDebug = false;
     g::isDeveloped = true;
     g::isTested = false;
-    g::HitTestAlha = 0;
+    g::HitTestAlpha = 0;
 
     loadMainConfig();
     createAppObjects();
@@ -165,7 +165,7 @@ void game::main() {
 }
 
 void game::resetForTesting() {
-    while (!ResourceManeger::open().empty()) ResourceManeger::open().back()->close();
+    while (!ResourceManager::open().empty()) ResourceManager::open().back()->close();
     eng::scenes().resetForTesting();
     app_objects::tearDown();
     eng::http().cancelAll();
@@ -179,7 +179,7 @@ void game::resetForTesting() {
     g::isDebug = false;
     g::isDeveloped = true;
     g::isTested = false;
-    g::HitTestAlha = 0;
+    g::HitTestAlpha = 0;
     g::W = config::contentWidth;
     g::H = config::contentHeight;
     g::userData = eng::Json();

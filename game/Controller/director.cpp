@@ -143,7 +143,7 @@ void Director::next() { dispatchEvent(Event(kNextFinish, {{"id", save::storyPhas
 
 void Director::init() {
     if (!g::isTested) return;
-    g::HitTestAlha = 0.3f;
+    g::HitTestAlpha = 0.3f;
     showDebugModeAlert();
     growth().count = kTestGrowthStep;
 }

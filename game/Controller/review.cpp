@@ -86,7 +86,7 @@ void Review::show() {
     });
 
     auto area = eng::RectShape::create(-(W - 100) / 2, bottom - kTapAboveBottom - kTapHeight / 2, W - 100, kTapHeight);
-    area->alpha = g::HitTestAlha;
+    area->alpha = g::HitTestAlpha;
     area->isHitTestable = true;
     area->userData["value"] = "review";
     card->insert(area);

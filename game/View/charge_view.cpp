@@ -91,7 +91,7 @@ std::shared_ptr<eng::DisplayObject> ChargeView::picture(const std::string& path,
 
 std::shared_ptr<eng::DisplayObject> ChargeView::tapArea(const std::string& value, float cx, float cy, float w, float h) {
     auto area = eng::RectShape::create(cx - w / 2, cy - h / 2, w, h);
-    area->alpha = g::HitTestAlha;
+    area->alpha = g::HitTestAlpha;
     area->isHitTestable = true;
     area->userData["value"] = value;
     area->name = value;
@@ -177,10 +177,10 @@ std::shared_ptr<eng::Group> ChargeView::create() {
 
     changeStatus();
     dispatchEvent(Event(ChargeView::kCreateFinish));
-    Listener modelHundlerListener = makeListener([this](const Event& e) { modelHundler(e); });
-    life().listen(melo(), modelHundlerListener);
-    life().listen(charge_model(), modelHundlerListener);
-    life().listen(shop_model(), modelHundlerListener);
+    Listener modelHandlerListener = makeListener([this](const Event& e) { modelHandler(e); });
+    life().listen(melo(), modelHandlerListener);
+    life().listen(charge_model(), modelHandlerListener);
+    life().listen(shop_model(), modelHandlerListener);
     return group;
 }
 
@@ -231,7 +231,7 @@ void ChargeView::changeStatus() {
     dispatchEvent(Event(ChargeView::kChangeStatusFinish, hidden));
 }
 
-void ChargeView::modelHundler(const Event& event) {
+void ChargeView::modelHandler(const Event& event) {
     if (event.name == ChargeModel::kInitFinish || event.name == ChargeModel::kFullChargeFinish) {
         createPotions(charge_model().potionNum);
     } else if (event.name == ChargeModel::kRegrowFinish) {

@@ -49,7 +49,8 @@ public:
     float footerY() const;
 
 private:
-    void modelHundler(const Event& event);
+    // `modelHundler`: the listener on melo, the flower model and the item model.
+    void modelHandler(const Event& event);
     void createPotions(int count);
     void createPotion();
     void clearPotions();

@@ -134,8 +134,8 @@ std::shared_ptr<eng::Group> PlayView::create() {
         attachTap(object, value);
 
     dispatchEvent(Event(kCreateFinish));
-    life().listen(melo(), [this](const Event& e) { modelHundler(e); });
-    life().listen(growth(), [this](const Event& e) { modelHundler(e); });
+    life().listen(melo(), [this](const Event& e) { modelHandler(e); });
+    life().listen(growth(), [this](const Event& e) { modelHandler(e); });
     updateTimer(eng::Json(-1), eng::Json(-1));
     return group;
 }
@@ -166,7 +166,7 @@ void PlayView::unlockGrowth() {
     growthTap_ = onTap(area, [this] { tapEventListener("growth"); });
 }
 
-void PlayView::modelHundler(const Event& event) {
+void PlayView::modelHandler(const Event& event) {
     const eng::Json& point = event["point"];
     if (event.name == melo().eventName(Point::kUpdateFinish)) {
         if (auto counter = growthText_.lock()) counter->text(point.is_number() ? point : eng::Json(0));

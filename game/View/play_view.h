@@ -63,7 +63,8 @@ public:
 
 private:
     void tapEventListener(const std::string& value);
-    void modelHundler(const Event& event);
+    // `modelHundler`: the listener on the counters melo and growth.
+    void modelHandler(const Event& event);
     void attachTap(const std::shared_ptr<eng::DisplayObject>& object, const std::string& value);
     void replaceLabel(std::weak_ptr<eng::Group> group, std::weak_ptr<eng::TextObject>& label, const std::string& text,
                       float size);

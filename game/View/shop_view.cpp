@@ -27,7 +27,7 @@ ShopView& shop_view() { return AppObject<ShopView>::get(); }
 std::shared_ptr<eng::DisplayObject> ShopView::tapArea(const std::shared_ptr<eng::Group>& parent, const char* value,
                                                       float cx, float cy, float w, float h) {
     auto area = eng::RectShape::create(cx - w / 2, cy - h / 2, w, h);
-    area->alpha = g::HitTestAlha;
+    area->alpha = g::HitTestAlpha;
     area->isHitTestable = true;
     area->userData["value"] = value;
     area->name = value;

@@ -25,7 +25,7 @@ void insertOnTop(const std::shared_ptr<eng::Group>& group) {
 std::shared_ptr<eng::RectShape> newTapArea(float left, float top, float width, float height, const std::string& value) {
     auto area = eng::RectShape::create(left, top, width, height);
     area->fill = {0, 0, 255, 255};
-    area->alpha = g::HitTestAlha;
+    area->alpha = g::HitTestAlpha;
     area->isHitTestable = true;
     area->userData["value"] = value;
     area->name = value;

@@ -11,7 +11,7 @@
 
 // The group a popup or a fade covers: the current scene's view (the stage when there is none).
 std::shared_ptr<eng::Group> currentScreenGroup();
-// A tap area: a rectangle filled (0, 0, 255) at opacity HitTestAlha, hit-testable although
+// A tap area: a rectangle filled (0, 0, 255) at opacity HitTestAlpha, hit-testable although
 // invisible, carrying its value. Placed by its top-left corner.
 std::shared_ptr<eng::RectShape> newTapArea(float left, float top, float width, float height, const std::string& value);
 // Makes an object swallow every tap and touch that reaches it.

@@ -148,18 +148,18 @@ TEST_F(DirectorTest, NextAnnouncesTheChapter) {
 
 TEST_F(DirectorTest, TestModeOnlyWhenSwitchedOn) {
     g::isTested = false;
-    g::HitTestAlha = 0;
+    g::HitTestAlpha = 0;
     growth().count = 3;
     director().init();
-    EXPECT_EQ(g::HitTestAlha, 0);
+    EXPECT_EQ(g::HitTestAlpha, 0);
     EXPECT_EQ(growth().count, 3);
 
     g::isTested = true;
     director().init();
-    EXPECT_FLOAT_EQ(g::HitTestAlha, 0.3f);
+    EXPECT_FLOAT_EQ(g::HitTestAlpha, 0.3f);
     EXPECT_EQ(growth().count, 500);
     g::isTested = false;
-    g::HitTestAlha = 0;
+    g::HitTestAlpha = 0;
     growth().count = 3;
 }
 

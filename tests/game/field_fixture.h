@@ -58,7 +58,7 @@ protected:
         g::W = 640;
         g::H = 1136;
         g::isDeveloped = false;
-        g::HitTestAlha = 0;
+        g::HitTestAlpha = 0;
         g::userInfoDataFile = "userInfo.text";
         is_review = false;
         playerInfoData = eng::Json::object();

@@ -110,7 +110,7 @@ TEST_F(Screen, APopupWhoseOnlyImageCannotBeDownloadedIsNeverShown) {
         {{"type", "image"}, {"normalImage", unreachable.url("img/banner.png")}, {"x", 10}, {"y", 20}},
         {{"type", "text"}, {"str", "later"}},
     });
-    auto popup = ResourceManeger::build(description);
+    auto popup = ResourceManager::build(description);
     ASSERT_TRUE(popup);
     runFrames(10'000);
     EXPECT_FALSE(popup->isShown());
@@ -135,7 +135,7 @@ TEST_F(Screen, APopupAppearsOnceItsPicturesAreHere) {
         {{"type", "rect"}, {"name", "closer"}, {"x", 500}, {"y", 100}, {"width", 80}, {"height", 80}, {"releaseAction", "close"}},
         {{"type", "ads"}},
     });
-    auto popup = ResourceManeger::build(description);
+    auto popup = ResourceManager::build(description);
     ASSERT_TRUE(popup);
     runFrames(3000, [&] { return popup->isShown(); });
     ASSERT_TRUE(popup->isShown());
@@ -154,7 +154,7 @@ TEST_F(Screen, APopupAppearsOnceItsPicturesAreHere) {
     eng::driver().tap(540, 140);  // the closing rectangle
     EXPECT_TRUE(popup->isClosed());
     EXPECT_TRUE(popup->group()->isRemoved());
-    EXPECT_TRUE(ResourceManeger::open().empty());
+    EXPECT_TRUE(ResourceManager::open().empty());
 }
 
 TEST_F(Screen, PopupRequestElementCarriesTheAccountOnlyToOurServer) {
@@ -168,7 +168,7 @@ TEST_F(Screen, PopupRequestElementCarriesTheAccountOnlyToOurServer) {
         {{"type", "url"}, {"url", other.base() + "track"}, {"params", eng::Json::array({{{"key", "a"}, {"value", 1}}})}},
         {{"type", "web"}, {"x", 0}, {"y", 0}, {"width", 640}, {"height", 500}, {"url", "about.html"}},
     });
-    auto popup = ResourceManeger::build(description);
+    auto popup = ResourceManager::build(description);
     runFrames(3000, [&] { return ours.requests().size() == 1 && other.requests().size() == 1; });
     runFrames(500);
     auto seen = ours.requests();
@@ -185,7 +185,7 @@ TEST_F(Screen, PopupRequestElementCarriesTheAccountOnlyToOurServer) {
 }
 
 TEST_F(Screen, NothingToShowForAnEmptyOrBrokenDescription) {
-    for (const char* text : {"[]", "{}", "not json", "\"x\"", ""}) EXPECT_FALSE(ResourceManeger::build(eng::parseJson(text).value_or(eng::Json()))) << text;
+    for (const char* text : {"[]", "{}", "not json", "\"x\"", ""}) EXPECT_FALSE(ResourceManager::build(eng::parseJson(text).value_or(eng::Json()))) << text;
     EXPECT_EQ(countOnStage("remotePopup"), 0u);
 }
 

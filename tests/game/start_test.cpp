@@ -166,7 +166,7 @@ TEST_F(StartScene, OnlyTheInitEventRunsTheSignInStep) {
     EXPECT_EQ(debugAlerts, 1u);
     EXPECT_EQ(gArrivals.count, 1);
     g::isTested = false;
-    g::HitTestAlha = 0;
+    g::HitTestAlpha = 0;
 }
 
 TEST_F(StartScene, ALaunchStuckOnTheConnectionErrorSignsUpAgainFromTheAlert) {

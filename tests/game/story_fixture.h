@@ -40,7 +40,7 @@ protected:
         eng::random().seed(7);
         g::urlBase = "http://127.0.0.1:9/side/bloomreap/";
         g::isDeveloped = false;
-        g::HitTestAlha = 0;
+        g::HitTestAlpha = 0;
         registerScreenScene();
         registerPlayScene();
         registerAlbumScene();

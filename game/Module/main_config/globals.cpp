@@ -22,7 +22,7 @@ const char* const JsonDir = "Json/";
 bool isDebug = false;
 bool isTested = false;
 bool isDeveloped = true;
-float HitTestAlha = 0;
+float HitTestAlpha = 0;
 eng::Json share_data;
 eng::Json userData;
 

@@ -1,6 +1,7 @@
 #pragma once
 // The global settings every module reads. C++ reserves the original spellings (`_W`, `__isDebug`),
-// so they live here with their leading underscores dropped.
+// so they live here with their leading underscores dropped (and `__HitTestAlha` spelled HitTestAlpha:
+// the name is the code's own, no file, text or server uses it).
 #include <memory>
 #include <string>
 
@@ -28,7 +29,7 @@ extern const char* const JsonDir;
 extern bool isDebug;       // `__isDebug`: debug output on
 extern bool isTested;      // `__isTested`: test mode, the server can switch it on
 extern bool isDeveloped;   // `__isDeveloped`: no share, review or video incentives
-extern float HitTestAlha;  // `__HitTestAlha`: opacity of the invisible tap areas
+extern float HitTestAlpha;  // `__HitTestAlha`: opacity of the invisible tap areas
 extern eng::Json share_data;  // `__share_data`: server-supplied share texts
 extern eng::Json userData;    // the decoded "userInfo.text", set by the start scene
 

@@ -23,8 +23,8 @@ namespace {
 constexpr int64_t kPushedImageMs = 300;
 constexpr const char* kLocalPrefix = "local://";
 
-std::vector<std::shared_ptr<ResourceManeger>>& openPopups() {
-    static std::vector<std::shared_ptr<ResourceManeger>> popups;
+std::vector<std::shared_ptr<ResourceManager>>& openPopups() {
+    static std::vector<std::shared_ptr<ResourceManager>> popups;
     return popups;
 }
 
@@ -55,7 +55,7 @@ PopupImageSource popupImageSource(const std::string& image) {
 
 void networkRequest2(const std::string& url, const eng::Json& fields) {
     fnetwork().send(url, "POST", fields, [](const ServerReply& reply) {
-        ResourceManeger::build(reply.body);
+        ResourceManager::build(reply.body);
         checkReply(reply.body, kPopupReplyChecks);
     });
 }
@@ -68,17 +68,17 @@ void showRemotePopup(const eng::Json& url) {
     networkRequest2(url.get<std::string>(), {{"width", g::W}, {"height", g::H}, {"platform", eng::device().platformName()}});
 }
 
-const std::vector<std::shared_ptr<ResourceManeger>>& ResourceManeger::open() { return openPopups(); }
+const std::vector<std::shared_ptr<ResourceManager>>& ResourceManager::open() { return openPopups(); }
 
-std::shared_ptr<ResourceManeger> ResourceManeger::build(const eng::Json& description) {
+std::shared_ptr<ResourceManager> ResourceManager::build(const eng::Json& description) {
     if (!description.is_array() || description.empty()) return nullptr;
-    std::shared_ptr<ResourceManeger> popup(new ResourceManeger());
+    std::shared_ptr<ResourceManager> popup(new ResourceManager());
     openPopups().push_back(popup);
     popup->start(description);
     return popup;
 }
 
-void ResourceManeger::start(eng::Json list) {
+void ResourceManager::start(eng::Json list) {
     group_ = eng::Group::create();
     group_->isVisible = false;
     group_->alpha = 0;
@@ -105,7 +105,7 @@ void ResourceManeger::start(eng::Json list) {
     frameListener_ = life_.onFrame([this](const eng::FrameEvent&) { onFrame(); });
 }
 
-void ResourceManeger::onFrame() {
+void ResourceManager::onFrame() {
     if (closed_) return;
     // One element a frame, in list order; one that is not ready holds back the rest.
     if (next_ < elements_.size()) {
@@ -117,7 +117,7 @@ void ResourceManeger::onFrame() {
     finishBuild();
 }
 
-void ResourceManeger::display(const Element& element) {
+void ResourceManager::display(const Element& element) {
     const std::string& type = element.type;
     if (type == "image") return addImage(element.settings);
     if (type == "text") return addText(element.settings);
@@ -131,7 +131,7 @@ void ResourceManeger::display(const Element& element) {
     // "ads", "id" and the types this game has no component for show nothing.
 }
 
-void ResourceManeger::finishBuild() {
+void ResourceManager::finishBuild() {
     life_.stop(frameListener_);
     frameListener_ = {};
     shown_ = true;
@@ -149,7 +149,7 @@ void ResourceManeger::finishBuild() {
     life_.to(group_, tween({{eng::Prop::XScale, 1}, {eng::Prop::YScale, 1}}, 300, eng::Easing::OutBack));
 }
 
-void ResourceManeger::addImage(const eng::Json& settings) {
+void ResourceManager::addImage(const eng::Json& settings) {
     auto source = popupImageSource(text(settings, "normalImage"));
     const eng::Folder folder = source.downloaded ? eng::Folder::Temporary : eng::Folder::Resource;
     auto image = eng::ImageObject::create(source.name, folder, number(settings, "x", 0), number(settings, "y", 0));
@@ -181,7 +181,7 @@ void ResourceManeger::addImage(const eng::Json& settings) {
     eng::input().addTapListener(image, releaseListener(action));
 }
 
-void ResourceManeger::addText(const eng::Json& settings) {
+void ResourceManager::addText(const eng::Json& settings) {
     std::string family = text(settings, "family");
     std::transform(family.begin(), family.end(), family.begin(), [](unsigned char c) { return std::tolower(c); });
     eng::TextStyle style;
@@ -193,7 +193,7 @@ void ResourceManeger::addText(const eng::Json& settings) {
     group_->insert(label);
 }
 
-void ResourceManeger::addRect(const eng::Json& settings) {
+void ResourceManager::addRect(const eng::Json& settings) {
     const float x = number(settings, "x", 0), y = number(settings, "y", 0);
     const float w = number(settings, "width", 100), h = number(settings, "height", 100);
     auto rect = eng::RectShape::create(x, y, w, h);
@@ -217,7 +217,7 @@ void ResourceManeger::addRect(const eng::Json& settings) {
     eng::input().addTapListener(target, releaseListener(action));
 }
 
-void ResourceManeger::addWeb(const eng::Json& settings) {
+void ResourceManager::addWeb(const eng::Json& settings) {
     auto web = eng::WebView::create(number(settings, "x", 0), number(settings, "y", 0), number(settings, "width", g::W),
                                     number(settings, "height", g::H));
     web->name = text(settings, "name");
@@ -235,7 +235,7 @@ std::function<eng::Json()>& popupCredentials() {
 
 void setPopupCredentials(std::function<eng::Json()> credentials) { popupCredentials() = std::move(credentials); }
 
-void ResourceManeger::sendUrl(const eng::Json& settings) {
+void ResourceManager::sendUrl(const eng::Json& settings) {
     const std::string url = text(settings, "url");
     if (url.empty()) return;
     eng::Json fields = eng::Json::object();
@@ -255,7 +255,7 @@ void ResourceManeger::sendUrl(const eng::Json& settings) {
     }), fields);
 }
 
-std::function<bool(const eng::TapEvent&)> ResourceManeger::releaseListener(const eng::Json& action) {
+std::function<bool(const eng::TapEvent&)> ResourceManager::releaseListener(const eng::Json& action) {
     return [alive = life_.token(), this, action](const eng::TapEvent&) {
         if (!alive.lock()) return true;
         // Closing drops the popup from the open list: it stays alive until this tap is handled.
@@ -268,7 +268,7 @@ std::function<bool(const eng::TapEvent&)> ResourceManeger::releaseListener(const
     };
 }
 
-void ResourceManeger::runActions(const eng::Json& actions) {
+void ResourceManager::runActions(const eng::Json& actions) {
     if (!actions.is_array()) return;
     for (const auto& entry : actions) {
         const std::string action = text(entry, "action");
@@ -286,11 +286,11 @@ void ResourceManeger::runActions(const eng::Json& actions) {
     }
 }
 
-void ResourceManeger::closeGroup() {
+void ResourceManager::closeGroup() {
     if (group_) group_->removeSelf();
 }
 
-void ResourceManeger::closeWeb() {
+void ResourceManager::closeWeb() {
     for (auto& weak : webViews_)
         if (auto web = weak.lock()) {
             web->stop();
@@ -299,7 +299,7 @@ void ResourceManeger::closeWeb() {
     webViews_.clear();
 }
 
-void ResourceManeger::close() {
+void ResourceManager::close() {
     if (closed_) return;
     closed_ = true;
     life_.cancelAll();

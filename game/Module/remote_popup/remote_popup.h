@@ -24,13 +24,13 @@ void setPopupCredentials(std::function<eng::Json()> credentials);
 // builds the popup from the reply before the usual reply checks.
 void networkRequest2(const std::string& url, const eng::Json& fields);
 
-// The popup builder.
-class ResourceManeger : public std::enable_shared_from_this<ResourceManeger> {
+// The popup builder (`ResourceManeger`).
+class ResourceManager : public std::enable_shared_from_this<ResourceManager> {
 public:
     // Starts a popup from its decoded description; nothing when it is not a non-empty JSON list.
-    static std::shared_ptr<ResourceManeger> build(const eng::Json& description);
+    static std::shared_ptr<ResourceManager> build(const eng::Json& description);
     // Popups being built or on screen.
-    static const std::vector<std::shared_ptr<ResourceManeger>>& open();
+    static const std::vector<std::shared_ptr<ResourceManager>>& open();
 
 
     // Removes the popup (and any web area) and brings back the adverts it took down.
@@ -47,7 +47,7 @@ private:
         bool ready() const { return pendingDownloads == 0; }
     };
 
-    ResourceManeger() = default;
+    ResourceManager() = default;
     void start(eng::Json list);
     void onFrame();
     void display(const Element& element);
