@@ -158,6 +158,24 @@ TEST_F(SpendFaults, ASecondWindowOnTheSameFolderNeitherRestoresNorSpendsBesideTh
     EXPECT_TRUE(told) << "the second window says why it spends nothing: " << dump.value("alerts", eng::Json()).dump();
 }
 
+// A success reply whose record was settled meanwhile (restored: its heart went back) refills
+// nothing, and the player is told.
+TEST_F(SpendFaults, ASuccessForARecordAlreadyRestoredRefillsNothingAndSaysSo) {
+    enter();
+    const std::string token = scene()->dealToken().get<std::string>();
+    proxy->set(kConsume, FaultProxy::Fault::LoseReply);
+    confirmSpend();
+    waitUntilForwarded(1);
+    transaction::destroy(token);  // as a restore's reply does
+    proxy->set(kConsume, FaultProxy::Fault::None);
+    runFrames(10000, [] { return fnetwork().inFlight() == 0; });
+    runFrames(300);
+    EXPECT_EQ(alerts(), (std::vector<std::string>{"|" + charge_dialogs::heartReturned.message + "|OK"}));
+    screenshot("charge-dialog-heart-returned");
+    EXPECT_EQ(refills, 0);
+    EXPECT_EQ(records(), 0u);
+}
+
 // A spend pressed before the get-item reply, or one whose record cannot be written, says so and
 // sends nothing.
 TEST_F(SpendFaults, ASpendThatCannotLeaveSaysWhy) {
@@ -181,6 +199,7 @@ TEST_F(SpendFaults, ASpendThatCannotLeaveSaysWhy) {
     eng::setAtomicWriteHookForTesting(nullptr);
     runFrames(300);
     EXPECT_EQ(alerts().back(), "|" + charge_dialogs::spendNotSaved.message + "|OK");
+    screenshot("charge-dialog-spend-not-saved");
     EXPECT_FALSE(isModalShown());
     EXPECT_FALSE(transaction::hasRecord(scene()->dealToken().get<std::string>()));
     EXPECT_EQ(proxy->forwarded(kConsume), 0);
