@@ -123,10 +123,13 @@ void game::createAppObjects() {
          }).release();
     // A spend whose success had arrived but whose record outlived the app is settled at the next
     // start-up by the refill it was owed.
-    transaction::setRefillOwedHandler([] {
-        charge_model().reload();
-        charge_model().fullCharge();
-    });
+    transaction::setRefillOwedHandler(refillField);
+    app_objects::onTeardown(transaction::resetForTesting);
+    // A rewarded video refills the field wherever the player comes back from it; with the gathering
+    // screen closed the refill waits in the flower stock for the next entry.
+    ads().addEventListener([](const Event& event) {
+             if (event.name == Ads::kReward) refillField();
+         }).release();
 }
 
 int game::run(int argc, char** argv, const std::function<void()>& afterStart) {

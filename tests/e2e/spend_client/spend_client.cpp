@@ -4,9 +4,15 @@
 //   1. waits until the boot has settled (no request in flight, no journal record left);
 //   2. counts a full field (20 flowers: the last spend refilled it) into the save key "rank" and
 //      empties the field, in one write of the save file, so a kill never loses or doubles a count;
+//      the deal token of the spend that refilled it goes into "refilled.json" first (a set: a kill
+//      before the save's write counts the same field, and the same token, again);
 //   3. opens the field and prints "ready item=I" with the hearts of the get-item reply;
-//   4. taps "consume", confirms, waits for the reply, closes the dialogs, and goes back to 2.
+//   4. writes the deal token it spends with into "spending.txt", taps "consume", confirms, waits
+//      for the reply, closes the dialogs, and goes back to 2.
+// A second client on the same documents folder finds the journal held by the first: it prints
+// "busy" and spends nothing, as the game's second window does.
 // With SPEND_CLIENT_SETTLE set it stops after the first count: the boot has settled the journal.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -29,7 +35,12 @@
 
 namespace {
 
-enum class Step { Boot, Entering, Spending };
+enum class Step { Boot, Entering, Spending, Idle };
+
+const char* const kRefilledFile = "refilled.json";
+const char* const kSpendingFile = "spending.txt";
+
+std::string documentText(const char* name) { return eng::readFile(eng::storage().path(name)).value_or(""); }
 
 struct Player {
     Step step = Step::Boot;
@@ -53,6 +64,14 @@ struct Player {
         // The count and the empty field go into one write: "rank" is carried in the save file and
         // read by nothing in the game. No tutorial, prologue or review prompt in the way.
         const bool refilled = playerInfoData.value("potion", eng::Json()) == 20;
+        if (refilled) {
+            eng::Json tokens = eng::parseJson(documentText(kRefilledFile)).value_or(eng::Json::array());
+            const std::string token = documentText(kSpendingFile);
+            if (std::find(tokens.begin(), tokens.end(), token) == tokens.end()) {
+                tokens.push_back(token);
+                eng::writeFileAtomic(eng::storage().path(kRefilledFile), tokens.dump());
+            }
+        }
         playerInfoData["rank"] = playerInfoData.value("rank", 0) + (refilled ? 1 : 0);
         playerInfoData.erase("recoveryTime");
         playerInfoData["potion"] = 0;
@@ -75,6 +94,13 @@ struct Player {
         ++frames;
         switch (step) {
         case Step::Boot:
+            if (frames > 10 && idle() && eng::scenes().currentName() != "start" && userInfoData.contains("id") &&
+                !transaction::ownsJournal()) {
+                std::printf("busy\n");
+                std::fflush(stdout);
+                step = Step::Idle;
+                break;
+            }
             if (frames > 10 && idle() && journalEmpty() && eng::scenes().currentName() != "start" &&
                 userInfoData.contains("id")) {
                 items = shop_model().addEventListener([this](const Event& e) {
@@ -87,6 +113,9 @@ struct Player {
             break;
         case Step::Entering:
             if (!heldAtEntry.is_null() && idle()) {
+                auto* field = dynamic_cast<charge*>(eng::scenes().find(charge::kName));
+                if (!field || !field->dealToken().is_string()) break;
+                eng::writeFileAtomic(eng::storage().path(kSpendingFile), field->dealToken().get<std::string>());
                 std::printf("ready item=%s\n", heldAtEntry.dump().c_str());
                 std::fflush(stdout);
                 closeAlerts();
@@ -105,6 +134,8 @@ struct Player {
                 closeAlerts();
                 enterField();
             }
+            break;
+        case Step::Idle:
             break;
         }
     }
