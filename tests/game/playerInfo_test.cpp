@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "Controller/playerInfo.h"
+#include "Controller/save.h"
 #include "Module/library/library.h"
 #include "eng/clock.h"
 #include "test_support.h"
@@ -135,4 +137,59 @@ TEST(PlayerInfo, ASaveFileThatDoesNotParseIsKeptBesideTheNewOne) {
         kept += entry.path().filename().string().starts_with("playerInfo.txt.damaged-");
     EXPECT_EQ(kept, 1u);
     eng::clock().useReal();
+}
+
+TEST(SaveAccessors, DamagedValuesReadInsideTheirRangeAndMissingOnesAsTheirDefault) {
+    TempFolders folders;
+    playerInfo().setAll(eng::Json::object());
+    EXPECT_EQ(save::storyView(), 1);
+    EXPECT_EQ(save::potionLimit(), 20);
+    EXPECT_EQ(save::chargeDiff(), 3600);
+    EXPECT_EQ(save::isShare(), 1);
+    EXPECT_TRUE(save::stageShared());
+    EXPECT_EQ(save::recoveryTime(), std::nullopt);
+    EXPECT_EQ(save::points("melo"), 0);
+    EXPECT_EQ(save::points("noSuchCounter"), std::nullopt);
+
+    struct Case {
+        const char* key;
+        eng::Json stored;
+        std::function<int64_t()> read;
+        int64_t expected;
+    };
+    const std::vector<Case> cases = {
+        {"review", -40, [] { return save::review(); }, -12},
+        {"review", 7, [] { return save::review(); }, 1},
+        {"review", "-3", [] { return save::review(); }, -3},
+        {"storyView", 0, [] { return save::storyView(); }, 1},
+        {"potionLimit", -5, [] { return save::potionLimit(); }, 0},
+        {"potionLimit", 45, [] { return save::potionLimit(); }, 45},
+        {"potion", -2, [] { return save::potion().value_or(99); }, 0},
+        {"potion", "lots", [] { return save::potion().value_or(99); }, 99},
+        {"is_share", 5, [] { return save::isShare(); }, 1},
+        {"feverTime", -100, [] { return save::feverTime(); }, 0},
+        {"fevering", 2, [] { return save::fevering() ? 1 : 0; }, 0},
+        {"twitter", "1", [] { return save::twitterBonus() ? 1 : 0; }, 1},
+    };
+    for (const Case& c : cases) {
+        playerInfoData[c.key] = c.stored;
+        EXPECT_EQ(c.read(), c.expected) << c.key << " " << c.stored;
+    }
+}
+
+TEST(SaveAccessors, WritersAnnounceTheReloadExceptTheQuietOne) {
+    TempFolders folders;
+    playerInfo().setAll(eng::Json::object());
+    int reloads = 0;
+    Subscription listening = playerInfo().addEventListener([&](const Event& e) {
+        if (e.name == PlayerInfo::kReload) ++reloads;
+    });
+    save::setStoryPhase(4);
+    save::setFeverRecovering(true);
+    EXPECT_EQ(reloads, 2);
+    EXPECT_EQ(fileContent()["is_fever"], 1);  // a flag is written as the number the file keeps
+    save::setReviewQuietly(-4);
+    EXPECT_EQ(reloads, 2);
+    EXPECT_EQ(fileContent()["review"], -4);
+    EXPECT_EQ(fileContent()["storyPhase"], 4);
 }
