@@ -16,7 +16,6 @@
 namespace save {
 
 inline constexpr int kFirstPhase = 1;
-inline constexpr int kLastPhase = 11;
 inline constexpr int kFinishedPhase = 12;  // every chapter has been read
 inline constexpr int kFirstStep = 1;
 inline constexpr int kLastStep = 10;

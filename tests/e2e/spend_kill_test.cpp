@@ -140,8 +140,6 @@ TEST(SpendKill, HeartsAreConservedAcrossTwoHundredKills) {
     // The last start settles what the last kill left (restore or the refill owed) and counts it.
     run(201, std::nullopt, true);
 
-    // Every heart the server took refilled the field exactly once.
-    const eng::Json save = jsonFile(dir / "documents" / "playerInfo.txt");
     const eng::Json account = jsonFile(dir / "documents" / "userInfo.text");
     ASSERT_TRUE(account.is_object() && account.contains("uid"));
     EXPECT_TRUE(fs::is_empty(dir / "documents" / "deal")) << "the journal is settled";
@@ -152,10 +150,12 @@ TEST(SpendKill, HeartsAreConservedAcrossTwoHundredKills) {
     const eng::Json books = jsonFile(dir / "show.out");
     ASSERT_TRUE(books.is_object()) << readAll(dir / "show.out");
     const int64_t spent = 100000 - books.value("item", int64_t{0});
-    EXPECT_EQ(spent, save.value("rank", int64_t{-1})) << "hearts spent vs refills counted; " << books.dump();
     EXPECT_GT(spent, 20) << "spends completed between kills";
 
     // Heart by heart: every applied spend's deal token refilled the field or was refunded, once.
+    // The refills are those the game gave, noted by spend_client as they happened: the field's
+    // count in the save file is no judge here, since the second client writes its own copy of the
+    // save file over the first's (the save file is not the journal's).
     const eng::Json refilledList = jsonFile(dir / "documents" / "refilled.json");
     std::set<std::string> refilled;
     for (const auto& token : refilledList.is_array() ? refilledList : eng::Json::array())
@@ -169,10 +169,10 @@ TEST(SpendKill, HeartsAreConservedAcrossTwoHundredKills) {
                                                                    : " neither refilled the field nor came back");
     }
     for (const std::string& token : refilled) EXPECT_TRUE(applied.count(token)) << "a refill without a spend: " << token;
-    EXPECT_EQ(static_cast<int64_t>(refilled.size()), save.value("rank", int64_t{-1})) << "refills by token vs counted";
+    EXPECT_EQ(spent, static_cast<int64_t>(refilled.size())) << "hearts gone vs refills; " << books.dump();
     EXPECT_GT(busy, 0u) << "a second client on the folder found the journal held";
     std::cout << "kills 200 (" << 200 / 3 << " with a second client), spends tried " << spends << ", hearts spent "
-              << spent << ", refills " << save.value("rank", 0) << ", applied " << applied.size() << ", refunded "
+              << spent << ", refills " << refilled.size() << ", applied " << applied.size() << ", refunded "
               << refunded << ", second clients that found the journal held " << busy << ", ledger "
               << books["ledger"].dump() << "\n";
 
