@@ -2,6 +2,7 @@
 
 #include "Module/object/app_object.h"
 #include "Module/print/print.h"
+#include "Plugin/ads/ad_page.h"
 
 namespace {
 const char* const kNotInitialised = "ERROR : ads.init() をして下さい";
@@ -58,7 +59,7 @@ void Chartboost::show(const std::string& slot) {
 void Chartboost::remove() { eng::videoAdNetwork().closeImpression(); }
 
 void Chartboost::onNetworkEvent(const eng::AdEvent& network) {
-    if (network.name == "failed") ksprint(kFailed + network.fields.dump());
+    if (network.name == ad_page::kFailed) ksprint(kFailed + network.fields.dump());
     dispatchEvent(Event(network.name, network.fields));
 }
 
