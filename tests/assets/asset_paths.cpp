@@ -82,7 +82,7 @@ std::vector<NamedPicture> pictures() {
     return p;
 }
 
-std::vector<std::string> loopingTracks() { return {"Audio/home.mp3", "Audio/charge.mp3", "Audio/story.mp3"}; }
+std::vector<std::string> loopingTracks() { return {"Audio/home.ogg", "Audio/charge.ogg", "Audio/story.ogg"}; }
 
 std::vector<std::string> effects() {
     return {"Audio/capture.mp3", "Audio/heart.mp3", "Audio/push.mp3", "Audio/open.mp3", "Audio/text.mp3"};
