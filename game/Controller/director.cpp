@@ -25,6 +25,7 @@ const char* const kNextFinish = "director-next-finish";
 const char* const kInterstitial = "interstitial";
 
 int64_t storyPhase() { return savedInteger("storyPhase").value_or(1); }
+constexpr int64_t kTutorialDone = 4;
 
 void showDebugModeAlert() {
     eng::nativeUi().showAlert("", kDebugModeMessage, {kDebugModeButton});
@@ -105,6 +106,8 @@ void Director::createAds(std::optional<int> n) {
     // An account without the field shows no interstitial.
     auto threshold = account().integer(kInterstitial);
     if (!threshold || *threshold >= storyPhase()) return;
+    // Nor does the tutorial: a full-screen advert would cover its pages (4 is the tutorial done).
+    if (savedInteger("tutorial").value_or(0) < kTutorialDone) return;
     adsHub_.show(kInterstitial);
 }
 
@@ -129,7 +132,9 @@ bool Director::saveImage(const std::shared_ptr<eng::DisplayObject>& group) {
     std::filesystem::path target = eng::storage().path(kShareImage, eng::Folder::Documents);
     std::filesystem::path partial = target;
     partial += ".part";
-    if (!eng::renderer().isOpen() || !eng::renderer().captureToJpeg(*group, partial)) {
+    // The photo is what the screen shows: the background's part below a short screen stays out.
+    const eng::Bounds screen{0, 0, g::W, g::H};
+    if (!eng::renderer().isOpen() || !eng::renderer().captureToJpeg(*group, partial, 90, screen)) {
         ksprint("director: could not capture share.jpg");
         return false;
     }

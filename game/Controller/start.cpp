@@ -48,7 +48,10 @@ void start::willShow(const eng::SceneEvent&) {
     boot();
 }
 
-void start::willHide(const eng::SceneEvent&) { start_view().destroy(); }
+void start::willHide(const eng::SceneEvent&) {
+    hideModal();
+    start_view().destroy();
+}
 
 void start::boot() {
     // 1. The spend journal's folder.
@@ -71,10 +74,14 @@ void start::boot() {
     if (eng::clock().localDate() > saveNumber("share_date", 0)) playerInfo().set("is_share", 1);
 
     // 6. Sign in, or sign up a new player.
-    if (!uid.empty() && !token.empty())
+    // A first sign-up may take a while (retries on a bad network): the loading layer shows meanwhile,
+    // until the scene moves on.
+    if (!uid.empty() && !token.empty()) {
         user_model().init(uid, token);
-    else
+    } else {
+        showModal();
         user_model().register_();
+    }
 }
 
 eng::Json start::storyParams() {

@@ -18,7 +18,7 @@ std::vector<NamedPicture> pictures() {
         // home screen
         {"Images/play/bg.png", 640, kTall},
         {"Images/play/footer.png", 640, 108},
-        {"Images/play/comment.png", 100, 48},
+        {"Images/play/comment.png", 100, 64},
         {"Images/play/share.png", 34, 34},
         {"Images/play/fever.png", 130, 54},
         {"Images/shop/shop.png", 100, 100},
