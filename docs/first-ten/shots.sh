@@ -54,7 +54,7 @@ wait 3000"
 shot credits "{$home,\"storyPhase\":11,\"storyView\":10,\"growth\":1680}" "$server" "wait 3000
 $(read_chapter 11)
 wait 2000"
-shot field "{$home,\"storyPhase\":2,\"storyView\":2,\"growth\":6}" "$server" "wait 2500
+shot field "{$home,\"storyPhase\":1,\"storyView\":1,\"growth\":6}" "$server" "wait 2500
 tap 230 982
 wait 3000"
 shot shop "{$home,\"storyPhase\":2,\"storyView\":2,\"growth\":6}" "$server" "wait 2500

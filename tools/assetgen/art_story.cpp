@@ -59,8 +59,9 @@ void popup(cairo_t* cr, int w, int h) {
     text(cr, "小故事", w / 2.0, 38, outlined(32, hex(0xc0406a)));
     flower(cr, 1, w / 2.0 - 160, 40, 22, 0);
     flower(cr, 6, w / 2.0 + 160, 40, 20, 0);
-    // faint ruled lines under the text
-    for (double y = 150; y < h - 110; y += 43) {
+    // faint ruled lines just under the text's lines: the page text starts 120 below the top, in
+    // regular 26 (its glyphs end about 38 lower), one line every 43 (the typewriter's line height)
+    for (double y = 158; y < h - 110; y += 43) {
         cairo_move_to(cr, 40, y);
         cairo_line_to(cr, w - 40, y);
     }
