@@ -2,7 +2,7 @@
 # Screenshots of the screens a new player meets in the first minutes, each from a seeded save file,
 # headless against a private bloomreap-server, at one screen size.
 #   bash docs/first-ten/shots.sh BLOOMREAP RESOURCES SERVER_URL OUT_DIR WxH
-# Writes OUT_DIR/<screen>.png for every screen below. The sheets beside this script were made by
+# Writes OUT_DIR/<screen>.png for every screen below (ONLY="field shop" takes only those). The sheets beside this script were made by
 # running it with the client of main ("before") and of this change ("after") at 640x1136 and
 # 640x1386, then `bloomreap-assetgen --side-by-side` on each screen's four shots.
 set -euo pipefail
@@ -24,6 +24,8 @@ read_chapter() {
 # shot NAME SAVE-JSON SERVER SCRIPT-LINES: one run from a fresh documents folder
 shot() {
   local name=$1 save=$2 url=$3 script=$4
+  # ONLY="a b": take only those screens
+  [ -z "${ONLY:-}" ] || [[ " $ONLY " == *" $name "* ]] || return 0
   local doc="$work/$name"
   mkdir -p "$doc"
   [ -z "$save" ] || printf '%s' "$save" > "$doc/playerInfo.txt"

@@ -10,6 +10,16 @@
 
 namespace assetgen {
 
+namespace {
+// A drawing context on the sheet, painted in the sheets' pale grey.
+cairo_t* blankSheet(cairo_surface_t* sheet) {
+    cairo_t* cr = cairo_create(sheet);
+    setColor(cr, hex(0xf4f1f4));
+    cairo_paint(cr);
+    return cr;
+}
+}  // namespace
+
 int writeContactSheet(const std::filesystem::path& assets, const std::filesystem::path& out) {
     std::vector<std::filesystem::path> files;
     for (const auto& e : std::filesystem::recursive_directory_iterator(assets)) {
@@ -26,9 +36,7 @@ int writeContactSheet(const std::filesystem::path& assets, const std::filesystem
     const int rows = static_cast<int>((files.size() + columns - 1) / columns);
     const int width = columns * cell, height = rows * (cell + label) + 60;
     cairo_surface_t* sheet = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    cairo_t* cr = cairo_create(sheet);
-    setColor(cr, hex(0xf4f1f4));
-    cairo_paint(cr);
+    cairo_t* cr = blankSheet(sheet);
     TextStyle head;
     head.px = 26;
     text(cr, "Bloomreap pictures (" + std::to_string(files.size()) + ")", width / 2.0, 30, head);
@@ -81,9 +89,7 @@ int writeSideBySide(const std::filesystem::path& out, const std::vector<std::fil
     const int column = 320, label = 40, gap = 8, tallest = 1386 / 2;
     const int width = static_cast<int>(shots.size()) * (column + gap) + gap, height = tallest + label + gap;
     cairo_surface_t* sheet = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    cairo_t* cr = cairo_create(sheet);
-    setColor(cr, hex(0xf4f1f4));
-    cairo_paint(cr);
+    cairo_t* cr = blankSheet(sheet);
     TextStyle caption;
     caption.px = 18;
     for (size_t i = 0; i < shots.size(); ++i) {
