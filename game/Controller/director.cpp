@@ -102,6 +102,8 @@ void Director::createAds(std::optional<int> n) {
     // An account without the field shows no interstitial.
     auto threshold = account::interstitial();
     if (!threshold || *threshold >= save::storyPhase()) return;
+    // Nor does the tutorial: a full-screen advert would cover its pages.
+    if (save::tutorial() < save::kTutorialDone) return;
     adsHub_.show(kInterstitial);
 }
 
@@ -126,7 +128,9 @@ bool Director::saveImage(const std::shared_ptr<eng::DisplayObject>& group) {
     std::filesystem::path target = eng::storage().path(kShareImage, eng::Folder::Documents);
     std::filesystem::path partial = target;
     partial += ".part";
-    if (!eng::renderer().isOpen() || !eng::renderer().captureToJpeg(*group, partial)) {
+    // The photo is what the screen shows: the background's part below a short screen stays out.
+    const eng::Bounds screen{0, 0, g::W, g::H};
+    if (!eng::renderer().isOpen() || !eng::renderer().captureToJpeg(*group, partial, 90, screen)) {
         ksprint("director: could not capture share.jpg");
         return false;
     }

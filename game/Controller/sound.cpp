@@ -4,10 +4,10 @@
 
 SoundTable::SoundTable()
     : capture(eng::audio().load("Audio/capture.mp3")),
-      charge(eng::audio().load("Audio/charge.mp3")),
-      home(eng::audio().load("Audio/home.mp3")),
+      charge(eng::audio().load("Audio/charge.ogg")),
+      home(eng::audio().load("Audio/home.ogg")),
       heart(eng::audio().load("Audio/heart.mp3")),
-      story(eng::audio().load("Audio/story.mp3")),
+      story(eng::audio().load("Audio/story.ogg")),
       push(eng::audio().load("Audio/push.mp3")),
       open(eng::audio().load("Audio/open.mp3")) {}
 

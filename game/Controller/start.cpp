@@ -59,7 +59,10 @@ void start::willShow(const eng::SceneEvent&) {
     boot();
 }
 
-void start::willHide(const eng::SceneEvent&) { start_view().destroy(); }
+void start::willHide(const eng::SceneEvent&) {
+    hideModal();
+    start_view().destroy();
+}
 
 void start::boot() {
     // The spend journal's folder.
@@ -82,10 +85,14 @@ void start::boot() {
     if (eng::clock().localDate() > save::shareDate()) save::setIsShare(1);
 
     // Sign in, or sign up a new player.
-    if (!uid.empty() && !token.empty())
+    // A first sign-up may take a while (retries on a bad network): the loading layer shows meanwhile,
+    // until the scene moves on.
+    if (!uid.empty() && !token.empty()) {
         user_model().init(uid, token);
-    else
+    } else {
+        showModal();
         user_model().register_();
+    }
 }
 
 eng::Json start::storyParams() {

@@ -27,7 +27,9 @@ void UserModel::signIn(const std::string& path, const eng::Json& fields) {
     // Until an account has been announced the game cannot leave the launch picture: there the
     // alert's button tries again. Once one has (a returning player's cache), the alert only informs.
     options.afterAlert = [this, path, fields] {
-        if (!announced_) signIn(path, fields);
+        if (announced_) return;
+        showModal();  // waiting again, as at the first try (the start scene takes it down)
+        signIn(path, fields);
     };
     fnetwork().request(
         g::urlBase + path, "POST", [this](const ServerReply& reply) { handleReply(reply.body); }, fields,

@@ -16,7 +16,7 @@ std::shared_ptr<eng::Group> PrologueView::create() {
     onTap(background, [this] { tap("popup", pages_.pageOnScreen() > 0 ? eng::Json(pages_.pageOnScreen()) : eng::Json()); });
     auto textLayer = eng::Group::create();
     group->insert(textLayer);
-    auto next = centredImage(group, "Images/story/next.jpg", g::W / 2, g::H - 100);
+    auto next = centredImage(group, "Images/story/next.jpg", g::W / 2, StoryPages::kNextButtonY);
     next->isVisible = false;
     onTap(next, [this] { tap("next"); });
     pages_.attach(textLayer, next, StoryPages::Placement::CentredVertically);

@@ -18,6 +18,7 @@ namespace {
 const eng::Color kDarkGrey{60, 60, 60, 255};
 const char* const kPopupImage = "Images/story/popup.png";
 const char* const kNextButton = "Images/story/next.jpg";
+constexpr float kCreditsBelowMiddle = 40;
 constexpr float kPopupRise = 30;       // the popup sits this far above the screen's centre
 constexpr float kDetailLeft = 100;
 constexpr float kDetailTop = 120;      // below the popup's top edge
@@ -68,7 +69,7 @@ void ScreenView::create(int chapter) {
     onTap(background, [this] { tap("popup", pages_.pageOnScreen() > 0 ? eng::Json(pages_.pageOnScreen()) : eng::Json()); });
     auto textLayer = eng::Group::create();
     page->insert(textLayer);
-    auto next = centredImage(page, kNextButton, g::W / 2, g::H - 100);
+    auto next = centredImage(page, kNextButton, g::W / 2, StoryPages::kNextButtonY);
     next->isVisible = false;
     onTap(next, [this] { tap("next"); });
     group->insert(page);
@@ -96,7 +97,9 @@ void ScreenView::showPopup() {
     style.size = kCreditsSize;
     style.wrapWidth = g::W - kCreditsMargin;
     style.align = eng::TextAlign::Center;
-    auto text = eng::TextObject::create(kCredits, kCreditsMargin / 2, g::H / 2, style, kDarkGrey);
+    // Below the panel's name ribbon (which ends 12 below the middle of the panel's screen).
+    auto text = eng::TextObject::create(kCredits, kCreditsMargin / 2, StoryPages::kPanelScreenHeight / 2 + kCreditsBelowMiddle,
+                                        style, kDarkGrey);
     text->alpha = 0;
     card->insert(text);
     group->insert(card);

@@ -64,9 +64,9 @@ bool StoryPages::moveStory(const std::vector<std::string>& pages) {
     std::weak_ptr<eng::DisplayObject> weakButton = button;
     options.listener = [weakButton] { fadeControlIn(weakButton.lock(), kButtonFadeIn); };
     options.x = kLeft;
-    options.y = g::H / 2 + 50;
+    options.y = kChapterTextTop;
     auto sentence = newSentence(options);
-    if (placement_ == Placement::CentredVertically) sentence->y = (g::H - sentence->height()) / 2;
+    if (placement_ == Placement::CentredVertically) sentence->y = (kPanelScreenHeight - sentence->height()) / 2;
     sentence->setFillColor(kDarkGrey);
     shown_[p] = sentence;
 

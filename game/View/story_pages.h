@@ -20,8 +20,15 @@ public:
     static constexpr float kMarginWidth = 200;  // the text is the screen's width minus this wide
     static constexpr int64_t kButtonFadeIn = 200;
     static constexpr int64_t kPageFadeOut = 300;
+    // The story backgrounds paint their paper panels for a 640 x 1136 screen, placed from the top:
+    // a taller screen shows more of the picture below them. So the pages, the next button and the
+    // credits are placed by that height on every screen, and stay on their panels.
+    static constexpr float kPanelScreenHeight = 1136;
+    static constexpr float kChapterTextTop = kPanelScreenHeight / 2 + 50;  // 50 below the middle
+    static constexpr float kNextButtonY = kPanelScreenHeight - 100;        // the button's centre
 
-    // Where a page's text goes: top-left at (kLeft, top), or centred vertically on the screen.
+    // Where a page's text goes: top-left at (kLeft, kChapterTextTop), or centred vertically on the
+    // panel's screen height.
     enum class Placement { BelowMiddle, CentredVertically };
 
     // The layer the pages go on and the next button they show and hide.

@@ -39,8 +39,8 @@ const char* kDefaults = R"JSON({
   "profile": {
     "is_incentive": true,
     "ads_type": "banner",
-    "interstitial": 0,
-    "ads_stage": 0,
+    "interstitial": 1,
+    "ads_stage": 1,
     "recover_type": "reward",
     "is_share": true,
     "is_review": true,
@@ -75,8 +75,8 @@ const char* kDefaults = R"JSON({
       {"type": "wall",               "service": "marlo", "url": "ads/house/wall.html"},
       {"type": "affiliate",          "service": "marlo", "url": "ads/house/affiliate.html"}
     ],
-    "ads_stage": 0,
-    "interstitial_stage": 0,
+    "ads_stage": 1,
+    "interstitial_stage": 1,
     "ads_switch": "banner",
     "hidden_wall": false
   },
@@ -102,8 +102,8 @@ const char* kDefaults = R"JSON({
     },
     "recover": {
       "comment": [
-        "花又开满了！继续在《月影花环》里陪她长大吧。",
-        "分享之后花朵全部回来了～《月影花环》"
+        "分享了《月影花环》，又能继续陪她长大了！",
+        "在《月影花环》里分享一下，就又多了一次机会～"
       ],
       "random": true
     },
@@ -112,6 +112,7 @@ const char* kDefaults = R"JSON({
     },
     "clear": {
       "comment": [
+        "我在《月影花环》里开始了她的故事！",
         "我在《月影花环》里读完了第1章！",
         "我在《月影花环》里读完了第2章！",
         "我在《月影花环》里读完了第3章！",

@@ -18,7 +18,7 @@ std::vector<NamedPicture> pictures() {
         // home screen
         {"Images/play/bg.png", 640, kTall},
         {"Images/play/footer.png", 640, 108},
-        {"Images/play/comment.png", 100, 48},
+        {"Images/play/comment.png", 100, 64},
         {"Images/play/share.png", 34, 34},
         {"Images/play/fever.png", 130, 54},
         {"Images/shop/shop.png", 100, 100},
@@ -82,7 +82,7 @@ std::vector<NamedPicture> pictures() {
     return p;
 }
 
-std::vector<std::string> loopingTracks() { return {"Audio/home.mp3", "Audio/charge.mp3", "Audio/story.mp3"}; }
+std::vector<std::string> loopingTracks() { return {"Audio/home.ogg", "Audio/charge.ogg", "Audio/story.ogg"}; }
 
 std::vector<std::string> effects() {
     return {"Audio/capture.mp3", "Audio/heart.mp3", "Audio/push.mp3", "Audio/open.mp3", "Audio/text.mp3"};

@@ -18,7 +18,7 @@ protected:
     static void SetUpTestSuite() {
         SDL_setenv("SDL_AUDIODRIVER", "dummy", 0);
         ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
-        Mix_Init(MIX_INIT_MP3);
+        Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
         ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16SYS, 1, 1024), 0) << Mix_GetError();
     }
     static void TearDownTestSuite() {
@@ -82,6 +82,14 @@ TEST_F(Sounds, BackgroundTracksLoopWithoutAClickOrAGap) {
         // Where the loop wraps from the last sample to the first, a big step is heard as a click.
         const int seam = std::abs(static_cast<int>(d.samples.back()) - static_cast<int>(d.samples.front()));
         EXPECT_LT(seam, 600);
+        // And the step across the seam is no bigger than the music's own steps on either side of it.
+        const size_t n = d.samples.size(), around = 256;
+        int steepest = 0;
+        for (size_t i = 0; i + 1 < around; ++i) {
+            steepest = std::max(steepest, std::abs(d.samples[i + 1] - d.samples[i]));
+            steepest = std::max(steepest, std::abs(d.samples[n - 1 - i] - d.samples[n - 2 - i]));
+        }
+        EXPECT_LE(seam, steepest + 16);
         // Silence at either end (an encoder's padding left in) is heard as a hiccup at every turn.
         auto silent = [](Sint16 v) { return std::abs(static_cast<int>(v)) < 64; };
         const auto lead = std::find_if_not(d.samples.begin(), d.samples.end(), silent) - d.samples.begin();

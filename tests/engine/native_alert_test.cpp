@@ -26,6 +26,22 @@ TEST_F(NativeAlertTest, DriverPressesOneBasedButtonsOfTheTopmostAlert) {
     EXPECT_FALSE(eng::driver().pressAlert(1));
 }
 
+// Two alerts at once: only the newer shows (the older's texts would show around and through it);
+// the older comes back when the newer closes.
+TEST_F(NativeAlertTest, AnAlertUnderANewerOneWaitsHidden) {
+    eng::nativeUi().showAlert("花不够。", "the lower one's long message", {"OK"});
+    eng::nativeUi().showAlert("", "Debug Mode", {"OK"});
+    auto views = eng::driver().findByName("alert");
+    ASSERT_EQ(views.size(), 2u);
+    EXPECT_FALSE(views[0]->isVisible);
+    EXPECT_TRUE(views[1]->isVisible);
+    EXPECT_TRUE(eng::driver().pressAlert(1));
+    views = eng::driver().findByName("alert");
+    ASSERT_EQ(views.size(), 1u);
+    EXPECT_TRUE(views[0]->isVisible);
+    EXPECT_EQ(eng::driver().alerts()[0].title, "花不够。");
+}
+
 TEST_F(NativeAlertTest, AlertIsModalAndItsButtonsAnswerTaps) {
     auto below = rect(0, 0, 640, 1136);
     int belowTaps = 0;

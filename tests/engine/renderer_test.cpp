@@ -351,6 +351,15 @@ TEST_F(RendererTest, CaptureToJpegHasTheObjectsSizeAndLooksLikeIt) {
     SDL_FreeSurface(rgba);
     SDL_FreeSurface(decoded);
 
+    // Cropped to an area (the screen, for a photo): only what lies inside it, from its corner.
+    auto cropped = dir_ / "doc" / "cropped.jpg";
+    ASSERT_TRUE(eng::renderer().captureToJpeg(*group, cropped, 90, eng::Bounds{0, 0, 110, 80}));
+    decoded = IMG_Load(cropped.string().c_str());
+    ASSERT_NE(decoded, nullptr) << IMG_GetError();
+    EXPECT_EQ(decoded->w, 60);
+    EXPECT_EQ(decoded->h, 20);
+    SDL_FreeSurface(decoded);
+
     auto empty = eng::Group::create();
     testing::internal::CaptureStderr();
     EXPECT_FALSE(eng::renderer().captureToJpeg(*empty, dir_ / "doc" / "empty.jpg"));

@@ -103,10 +103,8 @@ TEST(TextLayout, ControlCharactersTakeNoRoomButBlanksDo) {
     ASSERT_EQ(withNul.lines.size(), 1u);
     EXPECT_EQ(withNul.lines[0].text, without.lines[0].text);
     EXPECT_FLOAT_EQ(withNul.lines[0].x, without.lines[0].x);
-    // Trailing blanks that fit shift a centred line to the left.
-    eng::TextLayout bare = eng::layoutText("发推特", wrapped(100, 15, TextAlign::Center));
-    EXPECT_LT(withNul.lines[0].x, bare.lines[0].x);
-
+    // A left-aligned blank takes its room (the typewriter sets one character per text).
+    EXPECT_GT(eng::layoutText("a ", TextStyle{}).width, eng::layoutText("a", TextStyle{}).width);
     EXPECT_EQ(eng::splitUtf8("第3章\n").size(), 4u);
     EXPECT_EQ(eng::splitUtf8("\xE7\xAC").size(), 2u);  // a cut-off character: each byte alone
     EXPECT_EQ(eng::validUtf8("第\xE7\xAC章"), "第\xEF\xBF\xBD\xEF\xBF\xBD章");
@@ -114,6 +112,36 @@ TEST(TextLayout, ControlCharactersTakeNoRoomButBlanksDo) {
     eng::Json facts;
     eng::TextObject::create("bad \xFF text")->describe(facts);
     EXPECT_NO_THROW((void)facts.dump());
+}
+
+// Centred and right-aligned texts sit by what shows: trailing blanks and NULs take no room, with or
+// without wrapping, on every line of the text, so the game's exact texts (many end in runs of
+// blanks) are centred where they are placed.
+TEST(TextLayout, CentringGoesByTheVisibleExtent) {
+    struct Case {
+        std::string text, bare;
+        float wrap;
+    };
+    const std::vector<Case> cases = {
+        {std::string("发推特\000               ", 25), "发推特", 100},
+        {"经验值回复      ", "经验值回复", 0},
+        {"花不够。                     ", "花不够。", 0},
+        {"感谢您！！                     \n\n爱读   ", "感谢您！！\n\n爱读", 590},
+        {"发推特可获得回复收集的心。                                             \n\n※取消的话，通过下个故事前都不会再显示。                     ",
+         "发推特可获得回复收集的心。\n\n※取消的话，通过下个故事前都不会再显示。", 240},
+    };
+    for (TextAlign align : {TextAlign::Center, TextAlign::Right})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.bare);
+            TextStyle style = wrapped(c.wrap, 22, align);
+            const eng::TextLayout padded = eng::layoutText(c.text, style), bare = eng::layoutText(c.bare, style);
+            ASSERT_EQ(padded.lines.size(), bare.lines.size());
+            EXPECT_FLOAT_EQ(padded.width, bare.width);
+            for (size_t i = 0; i < bare.lines.size(); ++i) {
+                EXPECT_FLOAT_EQ(padded.lines[i].x, bare.lines[i].x) << i;
+                EXPECT_FLOAT_EQ(padded.lines[i].width, bare.lines[i].width) << i;
+            }
+        }
 }
 
 } // namespace

@@ -192,6 +192,32 @@ TEST_F(AdsHub, AdmobInterstitialShownBeforeItLoadedShowsOnceLoadedAndLoadsTheNex
     EXPECT_TRUE(eng::adStandIn::shown().empty());
 }
 
+TEST_F(AdsHub, TheDesktopStandInFillsAtItsRateAndTheSameWayAfterAReset) {
+    auto fills = [this] {
+        std::vector<bool> out;
+        eng::bannerAdNetwork().init("admob", "ca-app", [&out](const eng::AdEvent& e) {
+            if (e.fields.value("phase", "") == "loaded") out.push_back(!e.fields.value("isError", true));
+        });
+        for (int i = 0; i < 100; ++i) eng::bannerAdNetwork().load("banner", "unit", false);
+        advance(eng::adStandIn::settings().loadDelayMs + 50);
+        return out;
+    };
+    eng::adStandIn::reset();  // the desktop's own rate
+    const double rate = eng::adStandIn::settings().fillRate;
+    EXPECT_GT(rate, 0.3);
+    EXPECT_LT(rate, 1.0);
+    const std::vector<bool> first = fills();
+    ASSERT_EQ(first.size(), 100u);
+    const auto filled = std::count(first.begin(), first.end(), true);
+    EXPECT_GT(filled, 100 * rate - 20);
+    EXPECT_LT(filled, 100 * rate + 20);
+    eng::adStandIn::reset();
+    EXPECT_EQ(fills(), first);
+    eng::adStandIn::settings().fillRate = 1;
+    const std::vector<bool> all = fills();
+    EXPECT_EQ(std::count(all.begin(), all.end(), true), 100);
+}
+
 TEST_F(AdsHub, AdmobBannerFailsToLoadAndIsAskedForAgainAtTheNextShow) {
     ads().handleConfiguration(decoded(config({{{"type", "footer"}, {"service", "admob"}, {"appID", "ca-app"}}})));
     eng::adStandIn::settings().failLoads = 1;

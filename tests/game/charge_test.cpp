@@ -97,8 +97,9 @@ TEST_F(FieldTest, ATouchLiftedOverAFlowerCollectsItOneThatSlidesOffDoesNot) {
 }
 
 TEST_F(FieldTest, TheTwentiethAndFortiethFlowerGiveTheInterstitialItsChance) {
-    // Phase 2 (above ads_stage 0 and the account's interstitial 0); reviewed, so no prompt covers the field.
-    playerInfo().setAll({{"potion", 45}, {"potionLimit", 45}, {"storyPhase", 2}, {"review", 1}});
+    // Phase 2 (above ads_stage 0 and the account's interstitial 0), past the tutorial; reviewed, so no
+    // prompt covers the field.
+    playerInfo().setAll({{"potion", 45}, {"potionLimit", 45}, {"storyPhase", 2}, {"review", 1}, {"tutorial", 4}});
     userInfoData["interstitial"] = 0;
     enter();
     for (int n = 1; n <= 41; ++n) {

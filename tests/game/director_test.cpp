@@ -83,8 +83,11 @@ TEST_F(DirectorTest, CreateAdsOddsUnderASeed) {
         eng::Json interstitial;
         int storyPhase;
         int lowest, highest;  // shows expected out of 1000
+        int tutorial = 4;
     } cases[] = {
         {1, 0, 1, 1000, 1000},          // always
+        {1, 0, 2, 0, 0, 3},             // never while the tutorial runs: it would cover page 4
+        {1, 0, 1, 0, 0, 0},
         {1, 1, 1, 0, 0},                // never: interstitial not below the phase
         {4, 0, 1, 200, 300},            // 25 in 100
         {3, 0, 2, 280, 380},            // 33 in 100
@@ -98,6 +101,7 @@ TEST_F(DirectorTest, CreateAdsOddsUnderASeed) {
         userInfoData["interstitial"] = c.interstitial;
         if (c.interstitial.is_null()) userInfoData.erase("interstitial");
         playerInfo().set("storyPhase", c.storyPhase);
+        playerInfo().set("tutorial", c.tutorial);
         calls.clear();
         for (int i = 0; i < 1000; ++i) director().createAds(c.n);
         EXPECT_GE(static_cast<int>(calls.size()), c.lowest);
@@ -109,6 +113,7 @@ TEST_F(DirectorTest, CreateAdsOddsUnderASeed) {
         eng::random().seed(7);
         calls.clear();
         userInfoData["interstitial"] = 0;
+        playerInfo().set("tutorial", 4);
         for (int i = 0; i < 100; ++i) director().createAds(4);
         return calls.size();
     };

@@ -87,21 +87,22 @@ TEST_F(DisplayTest, SplittingByLeadBytes) {
     for (const auto& c : cases) EXPECT_EQ(splitCharacters(c.text), c.expected) << c.text;
 }
 
-TEST_F(DisplayTest, LineBreakRuleDiffersOnAndroid) {
-    auto topAfterBreak = [](const char* platform) {
+// A line after an explicit break sits one line below the one before it, as a wrapped line does, on
+// every platform: the engine's text boxes are as tall as their lines everywhere.
+TEST_F(DisplayTest, ExplicitAndWrappedBreaksKeepOneLineHeight) {
+    for (const char* platform : {"iPhone OS", "Android"}) {
+        SCOPED_TRACE(platform);
         eng::device().setPlatformName(platform);
-        auto s = newSentence(sentence("花开了\n好", 10));
-        return s->character(5)->y;
-    };
-    float ios = topAfterBreak("iPhone OS");
-    float android = topAfterBreak("Android");
-    EXPECT_LT(android, ios);
+        auto options = sentence("一二三四五六\n七\n\n八", 10);
+        options.width = 50;  // the fourth character wraps
+        auto s = newSentence(options);
+        const float step = s->character(1)->height() + 5;
+        EXPECT_FLOAT_EQ(s->character(4)->y, step);       // wrapped
+        EXPECT_FLOAT_EQ(s->character(8)->x, 0);          // 七, after the break
+        EXPECT_FLOAT_EQ(s->character(8)->y, 2 * step);
+        EXPECT_FLOAT_EQ(s->character(11)->y, 4 * step);  // 八, after an empty line
+    }
     eng::device().setPlatformName("iPhone OS");
-    auto s = newSentence(sentence("花开了\n好"));
-    auto third = s->character(3);
-    EXPECT_FLOAT_EQ(s->character(4)->x, 0);
-    EXPECT_FLOAT_EQ(s->character(4)->y, third->y + third->height() * 0.75f + 5);
-    EXPECT_FLOAT_EQ(s->character(5)->y, s->character(4)->y);
 }
 
 TEST_F(DisplayTest, WrapsOnlyWhenAStartLiesBeyondTheLimit) {

@@ -21,6 +21,7 @@
 #include "View/charge_view.h"
 #include "Plugin/notification/notification.h"
 #include "View/shop_view.h"
+#include "eng/ad_networks.h"
 #include "eng/driver.h"
 #include "eng/audio.h"
 #include "eng/device.h"
@@ -48,6 +49,7 @@ protected:
     void SetUp() override {
         useHeadlessClock(1'767'225'600'000);
         game::resetForTesting();
+        eng::adStandIn::settings().fillRate = 1;  // every advert fills unless a test says otherwise
         eng::random().seed(20261223);
         eng::nativeUi().resetForTesting();
         eng::input().reset();

@@ -3,6 +3,7 @@
 // fresh app-wide objects (game::resetForTesting), all reset again afterwards.
 #include <gtest/gtest.h>
 
+#include "eng/ad_networks.h"
 #include "main.h"
 #include "net_support.h"
 #include "test_support.h"
@@ -13,6 +14,7 @@ protected:
     void SetUp() override {
         useHeadlessClock(start_);
         game::resetForTesting();
+        eng::adStandIn::settings().fillRate = 1;  // every advert fills unless a test says otherwise
     }
     void TearDown() override {
         game::resetForTesting();

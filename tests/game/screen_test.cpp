@@ -127,3 +127,28 @@ TEST_F(StoryScene, TheWhiteFadeRunsOnceAndThenItsCallback) {
 }
 
 }  // namespace
+
+// The story backgrounds paint their panels for a 1136 screen from the top: on a taller screen the
+// page's text and the next button stay where they are on the panel, not lower with the screen.
+TEST_F(StoryScene, OnEveryScreenHeightThePageAndItsButtonStayOnThePanel) {
+    for (float height : {1136.0f, 1386.0f}) {
+        SCOPED_TRACE(height);
+        g::H = height;
+        startWith({{"prologue", 1}, {"tutorial", 4}, {"storyPhase", 2}, {"storyView", 1}, {"growth", 30}});
+        go("screen", {{"id", 2}, {"first", true}});
+        tap(320, 300);
+        advance(300);
+        auto next = nextButton();
+        ASSERT_TRUE(next);
+        const eng::Bounds button = next->contentBounds();
+        EXPECT_FLOAT_EQ((button.yMin + button.yMax) / 2, 1036);
+        auto found = eng::driver().findByName("chapter");
+        ASSERT_EQ(found.size(), 1u);
+        auto chapter = std::dynamic_pointer_cast<eng::Group>(found[0]);
+        ASSERT_TRUE(chapter);
+        auto layer = std::dynamic_pointer_cast<eng::Group>(chapter->children().at(1));
+        ASSERT_TRUE(layer && !layer->children().empty());
+        EXPECT_FLOAT_EQ(layer->children()[0]->y, 1136 / 2 + 50);
+    }
+    g::H = 1136;
+}

@@ -1,7 +1,9 @@
 // Sharing: message preparation from the server's share texts, the service-choice dialog, Twitter
 // through the social popup, LINE by its address and its finish on coming back, the daily chance.
+#include "Controller/game_services.h"
 #include "Controller/playerInfo.h"
 #include "Module/library/library.h"
+#include "Plugin/ads/ads.h"
 #include "Plugin/share/share.h"
 #include "eng/analytics.h"
 #include "eng/social.h"
@@ -194,3 +196,26 @@ TEST_F(ShareTest, TheDailyChanceOpensOncePerDay) {
 }
 
 } // namespace
+
+// The server's own share texts, as the game picks them: the phase-clear post names the chapter just
+// read (the game passes the new phase, so position p of the list is chapter p - 1), and the
+// "recover" texts, which both the flower refill and the fever's return post, promise neither.
+TEST_F(ShareTest, TheServersDefaultTextsSayWhatThePlayerDid) {
+    eng::Json served;
+    auto subscription = ads().addEventListener([&](const Event& e) {
+        if (e.name == "hidden_wall" && e.has("share")) served = e["share"];
+    });
+    ads().init();
+    ASSERT_TRUE(advanceUntil([&] { return served.is_object(); }));
+    g::share_data = served;
+    for (int phase = 2; phase <= 12; ++phase) {
+        SCOPED_TRACE(phase);
+        const std::string message = share().prepareMessage(game_services::shareRecord("clear", phase))["message"];
+        const std::string expected = phase == 12 ? "读完了全部11章" : "读完了第" + std::to_string(phase - 1) + "章";
+        EXPECT_NE(message.find(expected), std::string::npos) << message;
+    }
+    for (int i = 0; i < 40; ++i) {
+        const std::string message = share().prepareMessage(game_services::shareRecord("recover", 3))["message"];
+        for (const char* promise : {"花朵", "花又", "花田", "狂热"}) EXPECT_EQ(message.find(promise), std::string::npos) << message;
+    }
+}

@@ -179,12 +179,20 @@ TEST_F(StartScene, ALaunchStuckOnTheConnectionErrorSignsUpAgainFromTheAlert) {
         res.set_content(reply.dump(), "application/json");
     });
     eng::scenes().gotoScene(start::kName);
+    // The loading layer shows while the sign-up is being tried, and goes with the alert.
+    runFrames(100);
+    EXPECT_TRUE(isModalShown());
     runFrames(70'000, [&] { return !eng::nativeUi().alerts().empty(); });
     ASSERT_EQ(eng::nativeUi().alerts().size(), 1u);
+    runFrames(300);
+    EXPECT_FALSE(isModalShown());
     EXPECT_EQ(gArrivals.count, 0);
     EXPECT_EQ(eng::scenes().currentName(), "start");
     eng::nativeUi().pressAlertButton(1);
+    EXPECT_TRUE(isModalShown());  // trying again
     runFrames(3000, [&] { return gArrivals.count > 0; });
     EXPECT_EQ(gArrivals.count, 1);
+    runFrames(300);
+    EXPECT_FALSE(isModalShown());
     EXPECT_EQ(server.count("/side/bloomreap/user/register.php"), 11u);
 }

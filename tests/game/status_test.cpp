@@ -89,13 +89,13 @@ TEST_F(StatusTest, OneLoopingTrackAtATime) {
     table.loopPlay(table.home);
     table.loopPlay(table.home);
     ASSERT_EQ(eng::audio().played().size(), 1u);
-    EXPECT_EQ(eng::audio().played()[0].path, "Audio/home.mp3");
+    EXPECT_EQ(eng::audio().played()[0].path, "Audio/home.ogg");
     EXPECT_EQ(eng::audio().played()[0].loops, eng::kLoopForever);
 
     table.switchLoop(table.story);
     ASSERT_EQ(eng::audio().played().size(), 2u);
     EXPECT_TRUE(eng::audio().played()[0].stoppedMs.has_value());
-    EXPECT_EQ(eng::audio().played()[1].path, "Audio/story.mp3");
+    EXPECT_EQ(eng::audio().played()[1].path, "Audio/story.ogg");
     table.stop(table.loopPlayer);
     table.loopPlayer.reset();
 }

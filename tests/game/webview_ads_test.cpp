@@ -2,6 +2,7 @@
 // the browser, against the real server.
 #include "Plugin/ads/ads.h"
 #include "Plugin/ads/webviewAds.h"
+#include "eng/ad_networks.h"
 #include "eng/app_events.h"
 #include "eng/crypto.h"
 #include "eng/social.h"
@@ -146,3 +147,31 @@ TEST_F(WebviewAdsTest, ReturnAddressesThatDoNotMatchTheSessionGiveNoReward) {
 }
 
 } // namespace
+
+namespace {
+
+// Where the video page cannot run (the desktop), the video network's stand-in plays the video
+// instead: watched to its end it rewards, as the page would; cut short it does not.
+TEST_F(WebviewAdsTest, OnTheDesktopTheVideoStandInPlaysAndRewards) {
+    eng::device().setPlatformName("Linux");
+    ads().show("rewardedVideo");
+    EXPECT_TRUE(eng::driver().openedUrls().empty());
+    ASSERT_TRUE(advanceUntil([] { return !eng::adStandIn::shown().empty(); }));
+    EXPECT_EQ(eng::adStandIn::shown()[0].kind, "rewardedVideo");
+    ASSERT_TRUE(eng::adStandIn::finishVideo());
+    ASSERT_TRUE(eng::adStandIn::close());
+    advance(50);
+    std::vector<std::string> names;
+    for (const Event& e : events) names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"reward", "closed"}));
+
+    events.clear();
+    ads().show("rewardedVideo");
+    ASSERT_TRUE(advanceUntil([] { return !eng::adStandIn::shown().empty(); }));
+    ASSERT_TRUE(eng::adStandIn::close());
+    advance(50);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].name, "closed");
+}
+
+}  // namespace

@@ -131,8 +131,8 @@ TEST_P(Api, RegisterGivesAProfile) {
     EXPECT_EQ(p["item"], 3);
     EXPECT_EQ(p["is_incentive"], true);
     EXPECT_EQ(p["ads_type"], "banner");
-    EXPECT_EQ(p["interstitial"], 0);
-    EXPECT_EQ(p["ads_stage"], 0);
+    EXPECT_EQ(p["interstitial"], 1);  // adverts start in phase 2
+    EXPECT_EQ(p["ads_stage"], 1);
     EXPECT_EQ(p["recover_type"], "reward");
     EXPECT_EQ(p["is_tested"], false);
     // Nothing at the top level that the client's request module would act on.
@@ -515,8 +515,8 @@ TEST_P(Api, AdsInitMapsEverySlotToAPage) {
     json r = call("ads/init.php", {{"platform", "Android"}, {"language", "zh"}, {"height", "1136"}, {"ver", "1"},
                                    {"login_num", "42"}});
     EXPECT_EQ(r["hidden_wall"], false);
-    EXPECT_EQ(r["ads_stage"], 0);
-    EXPECT_EQ(r["interstitial_stage"], 0);
+    EXPECT_EQ(r["ads_stage"], 1);
+    EXPECT_EQ(r["interstitial_stage"], 1);
     EXPECT_EQ(r["ads_switch"], "banner");
     ASSERT_TRUE(r["ads"].is_array());
     std::map<std::string, json> slots;

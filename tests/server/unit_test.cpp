@@ -238,8 +238,8 @@ TEST(Config, DefaultsAreDocumentedAndComplete) {
     EXPECT_EQ(c.heartsPerIncentive, 1);
     EXPECT_EQ(c.doc["profile"]["is_incentive"], true);
     EXPECT_EQ(c.doc["profile"]["ads_type"], "banner");
-    EXPECT_EQ(c.doc["profile"]["interstitial"], 0);
-    EXPECT_EQ(c.doc["profile"]["ads_stage"], 0);
+    EXPECT_EQ(c.doc["profile"]["interstitial"], 1);
+    EXPECT_EQ(c.doc["profile"]["ads_stage"], 1);
     EXPECT_EQ(c.doc["profile"]["recover_type"], "reward");
     EXPECT_EQ(c.doc["ads"]["hidden_wall"], false);
     EXPECT_FALSE(c.rewardProductId.empty());

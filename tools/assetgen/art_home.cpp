@@ -323,7 +323,8 @@ void starParticle(cairo_t* cr, int w, int h) {
 void addHomePictures(Catalog& c) {
     c.push_back({"Images/play/bg.png", 640, kTallHeight, homeBackground});
     c.push_back({"Images/play/footer.png", 640, 108, homeFooter});
-    c.push_back({"Images/play/comment.png", 100, 48, commentPlate});
+    // tall enough for the two-line fever labels, which are centred 6 below the plate's centre
+    c.push_back({"Images/play/comment.png", 100, 64, commentPlate});
     c.push_back({"Images/play/share.png", 34, 34, shareBadge});
     c.push_back({"Images/play/fever.png", 130, 54, feverBadge});
     c.push_back({"Images/shop/shop.png", 100, 100, shopButton});

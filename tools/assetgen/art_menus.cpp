@@ -131,44 +131,25 @@ void shopCard(cairo_t* cr, int w, int h) {
            ButtonStyle{hex(0xb9a3e8), {}, 30, 7, pal::white, {}, 30});
 }
 
-// A cat's face, the promoted app's mascot: it stands in the icon well until the real icon arrives.
-void catFace(cairo_t* cr, double cx, double cy, double r) {
-    for (int s = -1; s <= 1; s += 2) {
-        cairo_move_to(cr, cx + s * r * 0.85, cy - r * 0.2);
-        cairo_line_to(cr, cx + s * r * 0.75, cy - r * 1.05);
-        cairo_line_to(cr, cx + s * r * 0.2, cy - r * 0.7);
-        cairo_close_path(cr);
-    }
-    setColor(cr, hex(0xffd9a8));
-    cairo_fill_preserve(cr);
-    setColor(cr, hex(0xc98a50));
-    cairo_set_line_width(cr, 2.5);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_stroke(cr);
-    ellipsePath(cr, cx, cy, r, r * 0.82);
-    setColor(cr, hex(0xffe2b8));
-    cairo_fill_preserve(cr);
-    setColor(cr, hex(0xc98a50));
-    cairo_stroke(cr);
-    for (int s = -1; s <= 1; s += 2) {
-        cairo_arc(cr, cx + s * r * 0.38, cy - r * 0.05, r * 0.1, 0, 2 * M_PI);
-        setColor(cr, hex(0x5a3a30));
-        cairo_fill(cr);
-        glow(cr, cx + s * r * 0.6, cy + r * 0.25, r * 0.2, hex(0xff9fb8, 0.8));
-        for (int k = -1; k <= 1; k += 2) {
-            cairo_move_to(cr, cx + s * r * 0.7, cy + r * 0.15 + k * r * 0.06);
-            cairo_line_to(cr, cx + s * r * 1.15, cy + r * 0.1 + k * r * 0.16);
-        }
-    }
-    setColor(cr, hex(0xc98a50));
-    cairo_set_line_width(cr, 1.5);
-    cairo_stroke(cr);
-    cairo_move_to(cr, cx - r * 0.15, cy + r * 0.2);
-    cairo_curve_to(cr, cx - r * 0.1, cy + r * 0.32, cx, cy + r * 0.3, cx, cy + r * 0.2);
-    cairo_curve_to(cr, cx, cy + r * 0.3, cx + r * 0.1, cy + r * 0.32, cx + r * 0.15, cy + r * 0.2);
-    setColor(cr, hex(0x8a5a40));
-    cairo_set_line_width(cr, 2);
-    cairo_stroke(cr);
+// A little garden, the promoted app's ("花园物语") own picture: a green mound with three flowers in the
+// icon well of the given size, centred at (cx, cy). It stands there until the real icon arrives.
+void gardenIcon(cairo_t* cr, double cx, double cy, double size) {
+    const double left = cx - size / 2, top = cy - size / 2;
+    cairo_save(cr);
+    roundedRect(cr, left, top, size, size, size * 0.2);
+    fillVertical(cr, top, top + size, {{0, hex(0xd8f0ff)}, {1, hex(0xfff4ea)}}, true);
+    cairo_clip(cr);
+    cairo_move_to(cr, left, top + size * 0.72);
+    cairo_curve_to(cr, left + size * 0.3, top + size * 0.5, left + size * 0.7, top + size * 0.5, left + size, top + size * 0.7);
+    cairo_line_to(cr, left + size, top + size);
+    cairo_line_to(cr, left, top + size);
+    cairo_close_path(cr);
+    setColor(cr, hex(0xa8dca8));
+    cairo_fill(cr);
+    flower(cr, 5, cx - size * 0.24, top + size * 0.66, size * 0.14, 10);
+    flower(cr, 2, cx + size * 0.02, top + size * 0.56, size * 0.17, 0);
+    flower(cr, 4, cx + size * 0.27, top + size * 0.7, size * 0.13, -12);
+    cairo_restore(cr);
 }
 
 // The reward row 520 x 150: the icon well on the left (the app's icon is loaded over it), the title's
@@ -187,7 +168,7 @@ void rewardRow(cairo_t* cr, int w, int h) {
         setColor(cr, hex(0xffc2d3, 0.45));
         cairo_fill(cr);
     }
-    // the icon well with the mascot waiting in it
+    // the icon well with the app's garden waiting in it
     roundedRect(cr, 18, 23, 104, 104, 22);
     setColor(cr, hex(0xe8b0c0, 0.6));
     cairo_fill(cr);
@@ -197,7 +178,7 @@ void rewardRow(cairo_t* cr, int w, int h) {
     setColor(cr, hex(0xf4b6c8));
     cairo_set_line_width(cr, 3);
     cairo_stroke(cr);
-    catFace(cr, 70, 76, 30);
+    gardenIcon(cr, 70, 70, 96);
     // a "recommended" tag on the well's corner
     rimmedPlate(cr, 8, 8, 58, 24, 12, hex(0xff7fa3), 2);
     text(cr, "推荐", 37, 20, outlined(15, hex(0xc0406a)));
@@ -252,15 +233,15 @@ void tutorialPage(cairo_t* cr, int w, int h, int page) {
     switch (page) {
         case 1:  // home screen: go to the field (button 148-311, page centred at x 220)
             bubble(cr, w, h, 230 - 20, "欢迎来到花园！",
-                   "要培育小蕾，先要收集花。\n点下面的「去采花」，\n到花田去看看吧！");
+                   "种子饿了，要用花来喂它。\n点下面的「去采花」，\n到花田去看看吧！");
             break;
         case 3:  // field: back home (button 0-213)
             bubble(cr, w, h, 100 - 20, "收集到花了！",
-                   "花会慢慢再长出来。\n点下面的「回家」，\n带着花回去找小蕾吧！");
+                   "花会慢慢再长出来。\n点下面的「回家」，\n带着花回去喂种子吧！");
             break;
         default:  // 4, home screen: raise (button 0-148)
-            bubble(cr, w, h, 74 - 20, "用花培育小蕾",
-                   "点下面的「用花养育」，\n每点一次用掉一朵花，\n小蕾就会长大一点！");
+            bubble(cr, w, h, 74 - 20, "用花喂养种子",
+                   "点下面的「用花养育」，\n每点一次用掉一朵花，\n种子就会长大一点！");
             break;
     }
 }

@@ -10,6 +10,9 @@
 namespace assetgen {
 namespace {
 
+// The paper panel's cream as it shows on a story background (the paper lets a trace of it through).
+const Rgb kPaperOnBackground = hex(0xfcf7f1);
+
 // Prologue: the old garden at night and the glowing seed. The page text stands in the middle of the
 // screen (left edge 80), which is y 568 on a 640 x 1136 screen and 693 on a 1386 one: the paper spans both.
 void prologueBackground(cairo_t* cr, int w, int h) {
@@ -19,7 +22,8 @@ void prologueBackground(cairo_t* cr, int w, int h) {
     ellipsePath(cr, w * 0.5, seedY, 14, 18);
     setColor(cr, hex(0xfff8d8));
     cairo_fill(cr);
-    paperPanel(cr, 40, 330, w - 80, 600, 30);
+    // the paper reaches down under the next button (centre 1036), which is painted on its colour
+    paperPanel(cr, 40, 300, w - 80, 810, 30);
 }
 
 // Chapter page: the chapter's garden with Lei above the paper, the chapter's name on its top edge. The
@@ -29,7 +33,7 @@ void prologueBackground(cairo_t* cr, int w, int h) {
 void chapterBackground(cairo_t* cr, int w, int h, int phase) {
     const double design = kDesignHeight;
     const double ground = design * 0.38;
-    drawScene(cr, phase, 0, 0, w, h, ground);
+    drawScene(cr, phase, 0, 0, w, h, ground, phase == 1);
     // she fills the garden above the paper; the storm's umbrella needs room above her head
     const double height = phase == 7 ? 330 : design * (0.2 + 0.24 * heroineStature(phase));
     drawHeroine(cr, phase, w * 0.5, 522, phase == 1 ? 320 : height);
@@ -40,19 +44,12 @@ void chapterBackground(cairo_t* cr, int w, int h, int phase) {
 }
 
 void nextButton(cairo_t* cr, int w, int h) {
-    // a JPEG, so the button fills its rectangle: a ribbon plate
-    verticalGradient(cr, 0, 0, w, h, hex(0xffb3c8), hex(0xf27ea0));
-    cairo_rectangle(cr, 3, 3, w - 6, h - 6);
-    setColor(cr, pal::white);
-    cairo_set_line_width(cr, 4);
-    cairo_stroke(cr);
-    text(cr, "下一页", w / 2.0 - 14, h / 2.0, outlined(30, hex(0xc0406a)));
-    cairo_move_to(cr, w - 48, h / 2.0 - 12);
-    cairo_line_to(cr, w - 28, h / 2.0);
-    cairo_line_to(cr, w - 48, h / 2.0 + 12);
-    cairo_close_path(cr);
-    setColor(cr, pal::white);
+    // A JPEG has no transparency: the pill is painted on the paper panel's colour, which is what
+    // lies under the button on every story page, so it shows as round as the other buttons.
+    cairo_rectangle(cr, 0, 0, w, h);
+    setColor(cr, kPaperOnBackground);
     cairo_fill(cr);
+    button(cr, 4, 3, w - 8, h - 6, "下一页", ButtonStyle{hex(0xf7a1bb), {}, (h - 6) / 2.0, 6, pal::white, hex(0xc0406a), 30});
 }
 
 // Story popup: 520 x 560, a title ribbon, the text box from 120 below the top, buttons at the bottom.
@@ -62,8 +59,9 @@ void popup(cairo_t* cr, int w, int h) {
     text(cr, "小故事", w / 2.0, 38, outlined(32, hex(0xc0406a)));
     flower(cr, 1, w / 2.0 - 160, 40, 22, 0);
     flower(cr, 6, w / 2.0 + 160, 40, 20, 0);
-    // faint ruled lines under the text
-    for (double y = 150; y < h - 110; y += 43) {
+    // faint ruled lines just under the text's lines: the page text starts 120 below the top, in
+    // regular 26 (its glyphs end about 38 lower), one line every 43 (the typewriter's line height)
+    for (double y = 158; y < h - 110; y += 43) {
         cairo_move_to(cr, 40, y);
         cairo_line_to(cr, w - 40, y);
     }

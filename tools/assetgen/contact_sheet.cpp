@@ -10,6 +10,16 @@
 
 namespace assetgen {
 
+namespace {
+// A drawing context on the sheet, painted in the sheets' pale grey.
+cairo_t* blankSheet(cairo_surface_t* sheet) {
+    cairo_t* cr = cairo_create(sheet);
+    setColor(cr, hex(0xf4f1f4));
+    cairo_paint(cr);
+    return cr;
+}
+}  // namespace
+
 int writeContactSheet(const std::filesystem::path& assets, const std::filesystem::path& out) {
     std::vector<std::filesystem::path> files;
     for (const auto& e : std::filesystem::recursive_directory_iterator(assets)) {
@@ -26,9 +36,7 @@ int writeContactSheet(const std::filesystem::path& assets, const std::filesystem
     const int rows = static_cast<int>((files.size() + columns - 1) / columns);
     const int width = columns * cell, height = rows * (cell + label) + 60;
     cairo_surface_t* sheet = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    cairo_t* cr = cairo_create(sheet);
-    setColor(cr, hex(0xf4f1f4));
-    cairo_paint(cr);
+    cairo_t* cr = blankSheet(sheet);
     TextStyle head;
     head.px = 26;
     text(cr, "Bloomreap pictures (" + std::to_string(files.size()) + ")", width / 2.0, 30, head);
@@ -70,6 +78,43 @@ int writeContactSheet(const std::filesystem::path& assets, const std::filesystem
     const bool ok = writePng(sheet, out);
     cairo_surface_destroy(sheet);
     if (ok) std::printf("contact sheet of %zu pictures: %s\n", files.size(), out.c_str());
+    return ok ? 0 : 1;
+}
+
+}  // namespace assetgen
+
+namespace assetgen {
+
+int writeSideBySide(const std::filesystem::path& out, const std::vector<std::filesystem::path>& shots) {
+    const int column = 320, label = 40, gap = 8, tallest = 1386 / 2;
+    const int width = static_cast<int>(shots.size()) * (column + gap) + gap, height = tallest + label + gap;
+    cairo_surface_t* sheet = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = blankSheet(sheet);
+    TextStyle caption;
+    caption.px = 18;
+    for (size_t i = 0; i < shots.size(); ++i) {
+        const double x0 = gap + static_cast<double>(i) * (column + gap);
+        text(cr, shots[i].stem().string(), x0 + column / 2.0, label / 2.0, caption);
+        cairo_surface_t* shot = readImage(shots[i]);
+        if (!shot) {
+            setColor(cr, hex(0xc8c4c8));
+            cairo_rectangle(cr, x0, label, column, tallest);
+            cairo_fill(cr);
+            continue;
+        }
+        const double scale = double(column) / cairo_image_surface_get_width(shot);
+        cairo_save(cr);
+        cairo_translate(cr, x0, label);
+        cairo_scale(cr, scale, scale);
+        cairo_set_source_surface(cr, shot, 0, 0);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        cairo_surface_destroy(shot);
+    }
+    cairo_destroy(cr);
+    const bool ok = out.extension() == ".png" ? writePng(sheet, out) : writeJpeg(sheet, out, 82);
+    cairo_surface_destroy(sheet);
+    if (!ok) std::fprintf(stderr, "cannot write %s\n", out.c_str());
     return ok ? 0 : 1;
 }
 

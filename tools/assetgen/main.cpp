@@ -1,6 +1,7 @@
 // bloomreap-assetgen: draws every picture of the game into assets/, or a contact sheet of them.
 //   bloomreap-assetgen ASSETS_DIR [--only SUBSTRING]
 //   bloomreap-assetgen --contact-sheet ASSETS_DIR OUT.png
+//   bloomreap-assetgen --side-by-side OUT.jpg SHOT.png...   (screenshots in columns, labelled)
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -39,11 +40,14 @@ int generate(const std::filesystem::path& root, const std::string& only) {
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--contact-sheet") == 0) return writeContactSheet(argv[2], argv[3]);
+    if (argc >= 4 && std::strcmp(argv[1], "--side-by-side") == 0)
+        return writeSideBySide(argv[2], std::vector<std::filesystem::path>(argv + 3, argv + argc));
     if (argc == 2) return generate(argv[1], "");
     if (argc == 4 && std::strcmp(argv[2], "--only") == 0) return generate(argv[1], argv[3]);
     std::fprintf(stderr,
                  "usage: %s ASSETS_DIR [--only SUBSTRING]\n"
-                 "       %s --contact-sheet ASSETS_DIR OUT.png\n",
-                 argv[0], argv[0]);
+                 "       %s --contact-sheet ASSETS_DIR OUT.png\n"
+                 "       %s --side-by-side OUT.jpg SHOT.png...\n",
+                 argv[0], argv[0], argv[0]);
     return 2;
 }

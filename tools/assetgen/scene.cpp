@@ -169,9 +169,12 @@ void hill(cairo_t* cr, double x, double w, double baseY, double height, double p
 
 }  // namespace
 
-void drawScene(cairo_t* cr, int phase, double x, double y, double w, double h, double groundY) {
+void drawScene(cairo_t* cr, int phase, double x, double y, double w, double h, double groundY, bool moonlit) {
     phase = std::clamp(phase, 1, kPhases);
-    const Theme t = themeOf(phase);
+    // A moonlit garden: a deep blue sky paling to silver lavender, hills and grass in moonlight.
+    const Theme t = moonlit ? Theme{hex(0x353a7a), hex(0xb4b0dc), hex(0x8fa6c4), hex(0x7f98b8), hex(0x86a2b6), true}
+                            : themeOf(phase);
+    const bool fullMoon = phase == 11 || moonlit;
     Rng rng(static_cast<uint32_t>(phase * 97 + 7));
     cairo_save(cr);
     cairo_rectangle(cr, x, y, w, h);
@@ -181,7 +184,7 @@ void drawScene(cairo_t* cr, int phase, double x, double y, double w, double h, d
     // sun, moon and the sky's weather
     const double skyH = groundY - y;
     if (t.night) {
-        const double mx = x + w * 0.74, my = y + skyH * 0.22, mr = w * (phase == 11 ? 0.13 : 0.085);
+        const double mx = x + w * 0.74, my = y + skyH * 0.22, mr = w * (fullMoon ? 0.13 : 0.085);
         for (int i = 0; i < 60; ++i) {
             const double sx = x + rng.range(0, w), sy = y + rng.range(0, skyH * 0.7);
             const double ss = rng.range(1.0, 3.2) * w / 600;
@@ -193,8 +196,8 @@ void drawScene(cairo_t* cr, int phase, double x, double y, double w, double h, d
         }
         // a faint band of haze along the horizon
         verticalGradient(cr, x, y + skyH * 0.55, w, skyH * 0.45, withAlpha(t.skyBottom, 0), withAlpha(hex(0xd8c8f0), 0.35));
-        if (phase == 11)
-            fullMoon(cr, mx, my, mr);
+        if (fullMoon)
+            assetgen::fullMoon(cr, mx, my, mr);
         else
             crescentMoon(cr, mx, my, mr);
         for (int i = 0; i < 2; ++i)  // thin night clouds drifting below the moon

@@ -9,7 +9,8 @@
 namespace assetgen {
 
 // Paints the phase's garden into the rectangle; the ground line sits at `groundY` (absolute).
-void drawScene(cairo_t* cr, int phase, double x, double y, double w, double h, double groundY);
+// `moonlit`: the same garden on a silver night under the full moon (chapter 1's bud opens then).
+void drawScene(cairo_t* cr, int phase, double x, double y, double w, double h, double groundY, bool moonlit = false);
 
 // A soft clouded sky with scattered flowers, used behind menus (album, launch, field).
 void drawPastelBackdrop(cairo_t* cr, double w, double h, unsigned seed);

@@ -59,6 +59,10 @@ public:
 struct AdStandInSettings {
     int64_t loadDelayMs = 300;    // from load/cache to "loaded"/"cached"
     int failLoads = 0;            // the next n loads fail
+    // The share of the other loads that find an advert; the rest fail with no fill, as a real
+    // network's often do. Drawn from the stand-ins' own sequence (the same after every reset), so
+    // the game's random draws are not moved. 1 fills every load.
+    double fillRate = 0.7;
     int64_t videoLengthMs = 15000;  // a rewarded video's length; its countdown
     int64_t closeAfterMs = 5000;    // when an interstitial's close control appears
 };

@@ -57,7 +57,10 @@ public:
     // The object is drawn as if shown and opaque, whatever its own and its ancestors' visibility
     // and opacity (its children's still count), so a group captured while it is still fading in
     // comes out as it will look. Black behind transparent parts.
-    bool captureToJpeg(const DisplayObject& object, const std::filesystem::path& jpg, int quality = 90);
+    // `within` (content units) crops the picture to what of the object lies inside it, such as the
+    // screen, so a background that runs on below the screen adds no empty band.
+    bool captureToJpeg(const DisplayObject& object, const std::filesystem::path& jpg, int quality = 90,
+                       std::optional<Bounds> within = std::nullopt);
 
     // A pixel of the last rendered frame (pixel coordinates); nothing outside the frame.
     std::optional<Color> pixelAt(int px, int py) const;

@@ -7,6 +7,10 @@
 // break between any two characters (closing punctuation stays with the character before it,
 // opening punctuation with the one after it); other text breaks at spaces, and a word wider than
 // the wrap width is cut between characters. NUL and other control characters take no room.
+//
+// Alignment: a centred or right-aligned line is placed by its visible extent: its trailing blanks
+// take no room, so a text that ends in a run of blanks still sits where it is centred. A
+// left-aligned line keeps them (a typewriter's blank character is as wide as a blank).
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -28,7 +32,7 @@ struct TextStyle {
 };
 
 struct TextLine {
-    std::string text;  // what is drawn (control characters removed)
+    std::string text;  // what is drawn (control characters removed; trailing blanks too unless left-aligned)
     float x = 0, y = 0, width = 0;
 };
 

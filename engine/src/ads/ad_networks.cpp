@@ -1,5 +1,7 @@
 #include "eng/ad_networks.h"
 
+#include <random>
+
 #include "ads/stand_ins.h"
 #include "eng/native_ui.h"
 
@@ -34,6 +36,23 @@ namespace adStandIn {
 AdStandInSettings& settings() {
     static AdStandInSettings s;
     return s;
+}
+
+namespace {
+std::mt19937& fillDraws() {
+    static std::mt19937 draws(1);
+    return draws;
+}
+} // namespace
+
+bool nextLoadFails() {
+    if (settings().failLoads > 0) {
+        --settings().failLoads;
+        return true;
+    }
+    const double rate = settings().fillRate;
+    if (rate >= 1) return false;
+    return std::uniform_real_distribution<double>(0, 1)(fillDraws()) >= rate;
 }
 
 BannerStandIn* bannerStandIn() { return dynamic_cast<BannerStandIn*>(bannerSlot().get()); }
@@ -82,6 +101,7 @@ void reset() {
     if (auto v = videoStandIn()) v->reset();
     discarded().clear();
     settings() = AdStandInSettings{};
+    fillDraws().seed(1);
 }
 
 } // namespace adStandIn

@@ -29,8 +29,7 @@ void BannerStandIn::load(const std::string& kind, const std::string& unitId, boo
         emit("loaded", kind, true);
         return;
     }
-    bool fails = settings().failLoads > 0;
-    if (fails) --settings().failLoads;
+    const bool fails = nextLoadFails();
     loads_.push_back(timers().performWithDelay(settings().loadDelayMs, [this, kind, fails](const TimerEvent&) {
         if (!fails) (kind == "banner" ? bannerLoaded_ : interstitialLoaded_) = true;
         emit("loaded", kind, fails);

@@ -10,6 +10,8 @@
 
 namespace eng::adStandIn {
 
+// Whether the next load fails: one of the `failLoads` still owed, or no fill at `fillRate`.
+bool nextLoadFails();
 // Puts an advert on the engine's top layer, below any open alert.
 void place(const std::shared_ptr<Group>& view);
 // Drops a full-screen advert after the current event: its own close control may be what runs.

@@ -43,8 +43,7 @@ void VideoStandIn::cache(const std::string& kind) {
     }
     for (auto& [k, handle] : loading_)
         if (k == kind && timers().isActive(handle)) return;
-    bool fails = settings().failLoads > 0;
-    if (fails) --settings().failLoads;
+    const bool fails = nextLoadFails();
     TimerHandle handle = timers().performWithDelay(settings().loadDelayMs, [this, kind, fails](const TimerEvent&) {
         std::erase_if(loading_, [&](const auto& entry) { return entry.first == kind; });
         bool wanted = std::erase(showWhenCached_, kind) > 0;

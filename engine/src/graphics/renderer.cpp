@@ -398,8 +398,15 @@ Vec2 Renderer::windowToContent(float px, float py) const {
     return {px * ratioX / s.box.scale + s.box.originX, py * ratioY / s.box.scale + s.box.originY};
 }
 
-bool Renderer::captureToJpeg(const DisplayObject& object, const std::filesystem::path& jpg, int quality) {
+bool Renderer::captureToJpeg(const DisplayObject& object, const std::filesystem::path& jpg, int quality,
+                             std::optional<Bounds> within) {
     Bounds bounds = object.contentBounds();
+    if (within) {
+        bounds.xMin = std::max(bounds.xMin, within->xMin);
+        bounds.yMin = std::max(bounds.yMin, within->yMin);
+        bounds.xMax = std::min(bounds.xMax, within->xMax);
+        bounds.yMax = std::min(bounds.yMax, within->yMax);
+    }
     int w = static_cast<int>(std::ceil(bounds.width())), h = static_cast<int>(std::ceil(bounds.height()));
     if (w <= 0 || h <= 0) {
         logWarning("nothing to capture into " + jpg.string() + ": the object has no size");

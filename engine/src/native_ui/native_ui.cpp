@@ -46,6 +46,10 @@ AlertHandle NativeUi::showAlert(const std::string& title, const std::string& mes
     alert.view = buildAlertView(alert);
     ensureTopLayer();
     topLayer()->insert(alert.view);
+    // One alert shows at a time, as on a phone: an alert under a newer one waits, hidden, so its
+    // texts do not show around or through the newer one; it comes back when that one closes.
+    for (const Alert& under : alerts_)
+        if (under.view) under.view->isVisible = false;
     alerts_.push_back(std::move(alert));
     return alerts_.back().info.handle;
 }
@@ -71,7 +75,7 @@ std::shared_ptr<Group> NativeUi::buildAlertView(const Alert& alert) {
     auto view = Group::create();
     view->name = "alert";
     view->insert(widget::modalBackdrop(Color{0, 0, 0, 100}));
-    view->insert(widget::panel(x0, y0, panelW, panelH, Color{250, 250, 252, 245}, 24));
+    view->insert(widget::panel(x0, y0, panelW, panelH, Color{250, 250, 252, 255}, 24));
     view->insert(title);
     view->insert(message);
     AlertHandle handle = alert.info.handle;
@@ -97,6 +101,7 @@ bool NativeUi::close(AlertHandle handle, AlertEvent event) {
     Alert alert = std::move(*it);
     alerts_.erase(it);
     if (alert.view) alert.view->removeSelf();
+    if (!alerts_.empty() && alerts_.back().view) alerts_.back().view->isVisible = true;
     if (alert.listener) alert.listener(event);
     return true;
 }

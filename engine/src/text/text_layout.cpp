@@ -231,6 +231,9 @@ TextLayout layoutText(std::string_view text, const TextStyle& style) {
     float widest = 0;
     for (std::string& lineText : lineTexts) {
         TextLine line;
+        // Centred and right-aligned lines are placed by what shows: their trailing blanks (many
+        // of the game's texts end in runs of them) take no room. NULs are already gone.
+        if (style.align != TextAlign::Left) lineText.erase(lineText.find_last_not_of(' ') + 1);
         line.width = measure.width(lineText);
         line.text = std::move(lineText);
         widest = std::max(widest, line.width);

@@ -2,7 +2,6 @@
 
 #include "Module/main_config/main_config.h"
 #include "Module/print/print.h"
-#include "eng/device.h"
 #include "eng/transition.h"
 
 namespace {
@@ -40,12 +39,13 @@ std::shared_ptr<Sentence> newSentence(const SentenceOptions& options) {
     if (options.audioPath) sentence->sound_ = eng::audio().load(*options.audioPath);
 
     const float wrap = options.width.value_or(g::W - 100);
-    // The line after a break starts a quarter of a character's height below the previous centre;
-    // Android's text boxes are taller, so a tenth is used there.
-    const float breakFraction = eng::device().platformName() == "Android" ? 0.1f : 0.25f;
     eng::TextStyle style;
     style.font = options.font;
     style.size = options.fontSize;
+
+    // One line's height, whatever character ends the line before (a break character is itself a
+    // text of two empty lines, and would push the next line lower still).
+    const float lineStep = eng::layoutText("一", style).height + kLineGap;
 
     std::shared_ptr<eng::TextObject> previous;
     for (const std::string& ch : splitCharacters(*options.text)) {
@@ -53,12 +53,12 @@ std::shared_ptr<Sentence> newSentence(const SentenceOptions& options) {
         if (previous) {
             x = previous->x + previous->width();
             y = previous->y;
-            if (ch == "\n") {
+            // A break and a wrap both start the next line one line height lower: the engine's
+            // text boxes are as tall as their lines on every platform (a phone's taller native
+            // boxes were once met with a smaller step after a break, which left lines cramped).
+            if (ch == "\n" || x > wrap) {
                 x = 0;
-                y = previous->y + previous->height() * 0.5f + previous->height() * breakFraction + kLineGap;
-            } else if (x > wrap) {
-                x = 0;
-                y = previous->y + previous->height() + kLineGap;
+                y = previous->y + lineStep;
             }
         }
         auto object = eng::TextObject::create(ch, x, y, style);

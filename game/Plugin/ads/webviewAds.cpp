@@ -8,6 +8,7 @@
 #include "Module/object/app_object.h"
 #include "Module/print/print.h"
 #include "Plugin/ads/ad_page.h"
+#include "eng/ad_networks.h"
 #include "eng/app_events.h"
 #include "eng/crypto.h"
 #include "eng/device.h"
@@ -187,10 +188,23 @@ void WebviewAds::removeView(const std::string& slot) {
 
 void WebviewAds::showRewardedVideo(const std::string& page) {
     const std::string& platform = eng::device().platformName();
-    if (platform != "iPhone OS" && platform != "Android") return;
+    if (platform != "iPhone OS" && platform != "Android") {
+        showVideoWithoutBrowser();
+        return;
+    }
     std::string session = ksutil::random(kSessionLength, "%l%d");
     writeText(kSessionFile, session);
     eng::nativeUi().openUrl(page + "?session=" + session);
+}
+
+// Where the video page cannot run (a desktop), the platform's own video network plays the video
+// (its desktop stand-in shows a placeholder video with a countdown); its reward and its end are
+// announced as this adapter's, so the screen that offered the video refills as on a phone.
+void WebviewAds::showVideoWithoutBrowser() {
+    eng::videoAdNetwork().start("", "", life_.guard([this](const eng::AdEvent& e) {
+        if (e.name == "reward" || e.name == "closed" || e.name == "failed") dispatchEvent(Event(e.name, {{"type", kEvent}}));
+    }));
+    eng::videoAdNetwork().show(kRewardedVideo);
 }
 
 void WebviewAds::endedRewardedVideo(const std::string& url) {

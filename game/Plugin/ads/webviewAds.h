@@ -40,6 +40,7 @@ private:
     // The link handler of every web view: false refuses the request.
     bool onRequest(const std::string& slot, const eng::WebViewEvent& event);
     void removeView(const std::string& slot);
+    void showVideoWithoutBrowser();
 
     eng::Json pages_ = eng::Json::object();
     eng::Json option_ = eng::Json::object();
