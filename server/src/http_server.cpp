@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include <atomic>
 #include <condition_variable>
@@ -212,6 +213,7 @@ struct HttpServer::Impl {
     std::atomic<bool> stopping{false};
     std::atomic<bool> acceptorClosed{false};
     std::atomic<int> open{0};
+    std::atomic<uint64_t> repliesSent{0}, sendNanos{0};  // by workers: serialising and send()
 
     std::mutex connectionsMutex;
     std::unordered_set<Connection*> connections;
@@ -392,8 +394,13 @@ struct Connection : std::enable_shared_from_this<Connection> {
         HttpResponse res = run(first);
         for (int served = 1;; ++served) {
             bool keep = keepAlive && !srv.stopping;
+            auto t0 = Clock::now();
             auto wire = std::make_shared<std::string>(serialize(res, version, keep, head));
             ssize_t n = ::send(stream.socket().native_handle(), wire->data(), wire->size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+            srv.repliesSent.fetch_add(1, std::memory_order_relaxed);
+            srv.sendNanos.fetch_add(
+                static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count()),
+                std::memory_order_relaxed);
             bool failed = n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
             size_t sent = n > 0 ? static_cast<size_t>(n) : 0;
             if (failed || sent < wire->size() || !keep || served >= kMostServedOnWorker || !nextRequestArrived()) {
@@ -612,6 +619,15 @@ void HttpServer::run() {
     m.ioc.run();  // returns once the acceptor is closed and every connection has ended
     for (auto& t : io) t.join();
     m.pool->join();
+}
+
+std::string HttpServer::describeStats() const {
+    uint64_t n = impl_->repliesSent.load();
+    if (n == 0) return "";
+    char line[160];
+    std::snprintf(line, sizeof line, "%llu replies put on the wire by workers, %.3f ms each (serialise and send)",
+                  static_cast<unsigned long long>(n), double(impl_->sendNanos.load()) / 1e6 / double(n));
+    return line;
 }
 
 void HttpServer::stop() {

@@ -74,6 +74,8 @@ public:
     void run();
     // Safe from any thread, also before run().
     void stop();
+    // The time workers spent putting replies on the wire ("" when they sent none).
+    std::string describeStats() const;
 
 private:
     struct Impl;
