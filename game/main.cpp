@@ -143,10 +143,12 @@ void game::createAppObjects() {
          }).release();
     // A spend whose success had arrived but whose record outlived the app is settled at the next
     // start-up by the refill it was owed.
-    transaction::setRefillOwedHandler([] {
-        charge_model().reload();
-        charge_model().fullCharge();
-    });
+    transaction::setRefillOwedHandler(refillField);
+    // A rewarded video refills the field wherever the player comes back from it; with the gathering
+    // screen closed the refill waits in the flower stock for the next entry.
+    ads().addEventListener([](const Event& event) {
+             if (event.name == "reward") refillField();
+         }).release();
 }
 
 int game::run(int argc, char** argv, const std::function<void()>& afterStart) {
@@ -192,6 +194,7 @@ void game::resetForTesting() {
     eng::nativeUi().resetForTesting();
     eng::input().reset();
     services::resetPlatformForTesting();
+    transaction::resetForTesting();
     eng::stage()->removeAll();
 
     g::isDebug = false;

@@ -68,6 +68,7 @@ void charge::willShow(const eng::SceneEvent&) {
     // 2, 3. A fresh count, the view and the field.
     collectionCount_ = 1;
     pending_ = Pending::None;
+    spendsOut_ = 0;
     if (auto group = charge_view().create()) view()->insert(group);
     charge_model().init();
     charge_model().startTimer();
@@ -188,17 +189,27 @@ void charge::onModel(const Event& event) {
         const eng::Json reason = member("reason");
         game_services::logEvent("consumeUnmanaged",
                                   {{"result", result}, {"reason", reason.is_string() ? reason : eng::Json("")}});
+        if (spendsOut_ > 0) --spendsOut_;
         hideModal();
         if (result == "success") {
-            tell(charge_dialogs::heartUsed);
-            const std::string used = dealToken_.is_string() ? dealToken_.get<std::string>() : std::string();
+            // The reply settles the record of the token its request carried, not the one this
+            // screen holds now.
+            const eng::Json& sent = event["deal_token"];
+            const std::string used = sent.is_string() ? sent.get<std::string>() : std::string();
+            if (sent == dealToken_) {
+                dealToken_ = member("next_deal_token");
+                consumeCount_ = member("consume_count");
+            }
             // Marked first: a kill before the record is gone then refills the field at the next
-            // start-up instead of asking the server for the heart back.
-            transaction::markRefillOwed(used);
-            dealToken_ = member("next_deal_token");
-            consumeCount_ = member("consume_count");
-            charge_model().fullCharge();
-            transaction::destroy(used);
+            // start-up instead of asking the server for the heart back. A record that cannot be
+            // marked is no longer this spend's to refill: it was restored, or it will be.
+            if (transaction::markRefillOwed(used)) {
+                tell(charge_dialogs::heartUsed);
+                charge_model().fullCharge();
+                transaction::destroy(used);
+            } else {
+                tell(transaction::hasRecord(used) ? charge_dialogs::heartReturnsLater : charge_dialogs::heartReturned);
+            }
         } else if (reason == kReasonNotEnough) {
             tell(charge_dialogs::heartsShort);
         } else if (reason == kReasonAlreadyPurchased) {
@@ -256,6 +267,8 @@ void charge::askFieldEmpty() {
 
 void charge::tap(const std::string& value) {
     if (value == "back") {
+        // Not while a spend is out: its reply refills this field, and the loading layer says so.
+        if (spendsOut_ > 0) return;
         director().createAds(4);
         eng::scenes().removeAll();
         eng::scenes().gotoScene(kHomeScene);
@@ -329,17 +342,35 @@ void charge::spendHeart() {
         tell(charge_dialogs::notEnough);
         return;
     }
+    if (dealToken_.is_null()) {
+        tell(charge_dialogs::spendNotReady);  // the get-item reply has not brought the token yet
+        return;
+    }
+    if (!transaction::ownsJournal()) {
+        tell(charge_dialogs::journalBusy);
+        return;
+    }
     showModal();
     const eng::Json id = transaction::new_(consumeCount_);
     const int written = transaction::save(id, dealToken_);
     // A second spend with the same token keeps the first record and still goes out (the server
-    // decides); with no record on disk at all (no token yet, a token that is not a plain name, a
-    // failed write) the spend does not leave.
+    // decides); with no record on disk at all (a token that is not a plain name or already
+    // settled, a failed write) the spend does not leave.
     if (written != 0 && !(dealToken_.is_string() && transaction::hasRecord(dealToken_.get<std::string>()))) {
         hideModal();
+        tell(charge_dialogs::spendNotSaved);
         return;
     }
-    shop_model().consumeUnmanaged(ShopModel::kUnmanagedProductId, id, dealToken_);
+    ++spendsOut_;
+    shop_model().consumeUnmanaged(ShopModel::kUnmanagedProductId, id, dealToken_, onScreen().guard([this] {
+        // The request gave up; its record waits for the next start-up.
+        if (spendsOut_ > 0) --spendsOut_;
+    }));
+}
+
+void refillField() {
+    charge_model().reload();
+    charge_model().fullCharge();
 }
 
 void charge::raiseFlowerLimit(int cap, const std::string& key) {
@@ -383,9 +414,10 @@ void charge::onTutorial(const Event& event) {
     eng::scenes().gotoScene(kHomeScene);
 }
 
+// A rewarded video's "reward" refills the field from boot on (refillField), whether or not
+// this screen is open when the player comes back.
 void charge::onAds(const Event& event) {
-    if (event.name == "reward") charge_model().fullCharge();
-    else if (event.name == "closed") game_services::prepareRewardedVideo();
+    if (event.name == "closed") game_services::prepareRewardedVideo();
 }
 
 void charge::onApp(int type) {

@@ -75,6 +75,8 @@ private:
     int collectionCount_ = 1;
     Pending pending_ = Pending::None;
     eng::Json consumeCount_, dealToken_;
+    // Spend requests sent from this visit whose reply has not come (nor their final failure).
+    int spendsOut_ = 0;
     std::optional<int64_t> suspendTime_;
     int stage_ = 1;
     eng::Json std_share_option;
@@ -84,3 +86,6 @@ private:
 };
 
 void registerChargeScene();
+// Refills the flower field whether or not the gathering screen is open (the stock is read from the
+// save file first): a journal record owed its refill, a rewarded video that ended elsewhere.
+void refillField();

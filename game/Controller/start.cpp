@@ -1,5 +1,6 @@
 #include "Controller/start.h"
 
+#include "Controller/charge_dialogs.h"
 #include "Controller/director.h"
 #include "Controller/playerInfo.h"
 #include "Controller/point.h"
@@ -13,6 +14,7 @@
 #include "View/start_view.h"
 #include "eng/clock.h"
 #include "eng/log.h"
+#include "eng/native_ui.h"
 
 namespace {
 
@@ -35,6 +37,16 @@ double growthPoints() {
 std::string fieldText(const eng::Json& value) {
     if (value.is_null()) return {};
     return value.is_string() ? value.get<std::string>() : ksutil::my_tostring(value);
+}
+
+// A second window on the same documents folder leaves the first one's journal alone and spends
+// nothing; it says so once a run.
+void tellJournalBusy() {
+    static bool told = false;
+    if (told) return;
+    told = true;
+    const auto& d = charge_dialogs::journalBusy;
+    eng::nativeUi().showAlert(d.title, d.message, d.buttons);
 }
 
 } // namespace
@@ -90,7 +102,8 @@ eng::Json start::storyParams() {
 void start::onInit() {
     // At every arrival: the director's init (test mode), then the replay of the spend journal.
     director().init();
-    transaction::check();
+    if (transaction::ownsJournal()) transaction::check();
+    else tellJournalBusy();
     const eng::Json params = storyParams();
     if (movedOn_) return;
     movedOn_ = true;

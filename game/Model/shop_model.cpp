@@ -23,17 +23,21 @@ void applyHeldCount(const eng::Json& reply) {
     if (number && number->get<double>() > 0) userInfoData["item"] = *number;
 }
 
-void ShopModel::call(const char* path, const char* eventName, eng::Json fields) {
+void ShopModel::call(const char* path, const char* eventName, eng::Json fields, eng::Json eventFields,
+                     RequestOptions options) {
     eng::Json sent = accountRequestFields();
     for (auto it = fields.begin(); it != fields.end(); ++it) sent[it.key()] = it.value();
     std::string name = eventName;
     fnetwork().request(g::urlBase + path, "POST",
-                       life_.guard([this, name](const eng::HttpResponse& event) {
+                       life_.guard([this, name, eventFields](const eng::HttpResponse& event) {
                            eng::Json reply = eng::parseJson(event.response).value_or(eng::Json());
                            applyHeldCount(reply);
-                           dispatchEvent(Event(name, {{"phase", Reader(reply).raw("result")}, {"data", reply}}));
+                           eng::Json record = eventFields;
+                           record["phase"] = Reader(reply).raw("result");
+                           record["data"] = reply;
+                           dispatchEvent(Event(name, std::move(record)));
                        }),
-                       sent);
+                       sent, std::move(options));
 }
 
 void ShopModel::consumeInit(const eng::Json& productId) {
@@ -41,9 +45,13 @@ void ShopModel::consumeInit(const eng::Json& productId) {
          {{"product_id", productId.is_null() ? eng::Json(kDefaultProductId) : productId}});
 }
 
-void ShopModel::consumeUnmanaged(const eng::Json& productId, const eng::Json& transactionId, const eng::Json& dealToken) {
+void ShopModel::consumeUnmanaged(const eng::Json& productId, const eng::Json& transactionId, const eng::Json& dealToken,
+                                 std::function<void()> afterGiveUp) {
+    RequestOptions options;
+    if (afterGiveUp) options.afterAlert = life_.guard(std::move(afterGiveUp));
     call("item/consume_unmanaged.php", "shop_model-consumeUnmanaged",
-         {{"product_id", productId}, {"transaction_id", transactionId}, {"deal_token", dealToken}});
+         {{"product_id", productId}, {"transaction_id", transactionId}, {"deal_token", dealToken}},
+         {{"deal_token", dealToken}}, std::move(options));
 }
 
 void ShopModel::share(const std::optional<std::string>& type) {

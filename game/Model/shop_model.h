@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "Module/network/fnetwork.h"
 #include "Module/object/lifetime.h"
 #include "Module/object/object.h"
 #include "eng/json.h"
@@ -19,8 +20,12 @@ public:
 
     // "item/get_item.php": the held count, consume_count and deal_token ("shop_model-consumeInit").
     void consumeInit(const eng::Json& productId = kDefaultProductId);
-    // "item/consume_unmanaged.php": spends one heart ("shop_model-consumeUnmanaged").
-    void consumeUnmanaged(const eng::Json& productId, const eng::Json& transactionId, const eng::Json& dealToken);
+    // "item/consume_unmanaged.php": spends one heart ("shop_model-consumeUnmanaged"). Its event also
+    // carries `deal_token`, the token this request was sent with, so that the reply settles the
+    // record of its own spend whatever token the screen holds by then. `afterGiveUp` runs when the
+    // request finally failed and the player closed the connection-error alert.
+    void consumeUnmanaged(const eng::Json& productId, const eng::Json& transactionId, const eng::Json& dealToken,
+                          std::function<void()> afterGiveUp = {});
     // "incentive/share.php": claims the share incentive; the type ("avatar3", "login_share20260101")
     // is sent only when given ("shop_model-share").
     void share(const std::optional<std::string>& type = std::nullopt);
@@ -35,7 +40,8 @@ public:
     void list(std::function<void(const eng::Json& reply)> onReply);
 
 private:
-    void call(const char* path, const char* eventName, eng::Json fields);
+    void call(const char* path, const char* eventName, eng::Json fields, eng::Json eventFields = eng::Json::object(),
+              RequestOptions options = {});
     // Replies that arrive after the model is gone (a test's reset) are dropped.
     Lifetime life_;
 };

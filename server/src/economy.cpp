@@ -209,35 +209,43 @@ json Economy::restore(int64_t uid, const std::string& token, const std::string& 
                       const std::string& dealToken) {
     if (!authenticate(uid, token)) return invalidToken();
     json reply;
+    const std::string next = newDealToken();  // made outside the write job: the writer thread is the bottleneck
     store_.write([&](Tx& tx) {
-        Rows acc = tx.query(std::string("SELECT item FROM accounts WHERE uid = ?") + std::string(tx.forUpdate()), {uid});
+        Rows acc = tx.query(std::string("SELECT item, deal_token FROM accounts WHERE uid = ?") + std::string(tx.forUpdate()),
+                            {uid});
         int64_t item = acc.i(0, 0);
         std::string settled;
-        Rows sp = tx.query("SELECT uid, deal_token, status, refunded FROM spends WHERE transaction_id = ?",
-                           {transactionId});
-        if (sp.empty()) {
-            // The spend never arrived. Mark the id void, so that a late copy of it can never apply.
-            tx.exec("INSERT INTO spends (transaction_id, uid, deal_token, status, my_item, consume_count, "
-                    "next_deal_token, refunded, created_at) VALUES (?, ?, ?, 'void', NULL, NULL, NULL, 0, ?) "
-                    "ON CONFLICT DO NOTHING",
-                    {transactionId, uid, dealToken, now()});
-            settled = "not_applied";
-        } else if (sp.i(0, 0) == uid && sp.s(0, 2) == "applied" && sp.s(0, 1) == dealToken) {
-            if (sp.i(0, 3) == 0) {
+        // Settled by what happened to the deal token, not by the record's transaction id: the record
+        // keeps the first id tried with its token, and a later attempt with a fresh id may be the one
+        // that applied. The client keeps a token's record only while it never refilled for that token.
+        Rows sp = tx.query("SELECT transaction_id, refunded FROM spends WHERE deal_token = ? AND status = 'applied' "
+                           "AND uid = ?",
+                           {dealToken, uid});
+        if (!sp.empty()) {
+            const std::string applied = sp.s(0, 0);
+            if (sp.i(0, 1) == 0) {
                 // Applied, but the player never saw the refill: give the heart back, once.
-                if (tx.exec("UPDATE spends SET refunded = 1 WHERE transaction_id = ? AND refunded = 0",
-                            {transactionId}) != 1)
+                if (tx.exec("UPDATE spends SET refunded = 1 WHERE transaction_id = ? AND refunded = 0", {applied}) != 1)
                     throw std::runtime_error("spend changed under a locked account");
                 tx.exec("UPDATE accounts SET item = item + 1 WHERE uid = ?", {uid});
                 tx.exec("INSERT INTO ledger (uid, delta, kind, ref, created_at) VALUES (?, 1, 'refund', ?, ?)",
-                        {uid, transactionId, now()});
+                        {uid, applied, now()});
                 item += 1;
                 settled = "refunded";
             } else {
                 settled = "already_refunded";
             }
         } else {
-            settled = "not_applied";  // voided before, lost to another transaction, or not this record's
+            // No spend of this account applied with the token. Void the record's id, and retire the
+            // token itself when it is still the open one, so that no late copy of the spend, under
+            // this id or any other, can apply once the record is gone.
+            tx.exec("INSERT INTO spends (transaction_id, uid, deal_token, status, my_item, consume_count, "
+                    "next_deal_token, refunded, created_at) VALUES (?, ?, ?, 'void', NULL, NULL, NULL, 0, ?) "
+                    "ON CONFLICT DO NOTHING",
+                    {transactionId, uid, dealToken, now()});
+            if (!acc.null(0, 1) && acc.s(0, 1) == dealToken)
+                tx.exec("UPDATE accounts SET deal_token = ? WHERE uid = ?", {next, uid});
+            settled = "not_applied";
         }
         reply = json{{"result", true}, {"deletable", true}, {"deal_token", dealToken}, {"settled", settled},
                      {"my_item", item}};
@@ -418,12 +426,13 @@ json Economy::checkLedger() {
             one("SELECT COUNT(*) - COUNT(DISTINCT deal_token) FROM spends WHERE status = 'applied'");
         int64_t openTokenUsed = one("SELECT COUNT(*) FROM accounts a JOIN spends s ON s.deal_token = a.deal_token "
                                     "AND s.status = 'applied'");
-        // Every applied spend handed out a next deal token: the account's open one, or the one its
-        // next spend used.
+        // Every applied spend handed out a next deal token: the account's open one, the one its next
+        // spend used, or one a restore retired (void) before any spend with it applied.
         int64_t brokenChain = one(
             "SELECT COUNT(*) FROM spends s JOIN accounts a ON a.uid = s.uid WHERE s.status = 'applied' AND "
             "(a.deal_token IS NULL OR s.next_deal_token <> a.deal_token) AND NOT EXISTS (SELECT 1 FROM spends t "
-            "WHERE t.deal_token = s.next_deal_token AND t.status = 'applied' AND t.uid = s.uid)");
+            "WHERE t.deal_token = s.next_deal_token AND t.status = 'applied' AND t.uid = s.uid) AND NOT EXISTS "
+            "(SELECT 1 FROM spends v WHERE v.deal_token = s.next_deal_token AND v.status = 'void' AND v.uid = s.uid)");
         int64_t refunded = one("SELECT COUNT(*) FROM spends WHERE refunded = 1");
         int64_t badRefunds = one("SELECT COUNT(*) FROM spends WHERE refunded = 1 AND status <> 'applied'");
         int64_t refundEntries = one("SELECT COUNT(*) FROM ledger WHERE kind = 'refund'");

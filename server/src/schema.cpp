@@ -7,8 +7,8 @@ namespace br {
 //              SHA-256 of the account token is kept.
 // spends       one row per transaction id: 'applied' (with the reply it got, so that a retry gets
 //              the same reply) or 'void' (settled by a restore before it arrived: it can never
-//              apply). An applied spend's deal_token is unique: a used deal token is "already
-//              purchased".
+//              apply, and neither can any other id of its deal token, which the restore retired).
+//              An applied spend's deal_token is unique: a used deal token is "already purchased".
 // grants       incentives granted, one per (account, kind, key): the idempotency key of share,
 //              reward and review.
 // ledger       every credit of hearts (start, share, reward, review, refund) with its reason; the
@@ -52,6 +52,8 @@ const char* kTablesCommon[] = {
         meta_key TEXT PRIMARY KEY,
         meta_value TEXT NOT NULL){T})",
     "CREATE UNIQUE INDEX IF NOT EXISTS spends_deal ON spends (deal_token) WHERE status = 'applied'",
+    // Only restores write void rows, so this index costs the spend path nothing.
+    "CREATE INDEX IF NOT EXISTS spends_void_deal ON spends (deal_token) WHERE status = 'void'",
 };
 
 const char* kAccountsColumns = R"(

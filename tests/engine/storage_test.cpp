@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -107,6 +110,35 @@ TEST(AtomicWrite, CleanUpRemovesWhatCrashesLeftButNotAWriteInProgress) {
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"deal", "deal/2.json"}));
     EXPECT_EQ(eng::removeStaleTemporaryFiles(dir / "missing"), 0u);
+    fs::remove_all(dir);
+}
+
+// A second process is refused the lock while the first lives, and gets it once the first is killed.
+TEST(FileLock, HeldUntilTheHolderEndsHoweverItEnds) {
+    fs::path dir = freshDir("lock");
+    const fs::path lock = dir / "journal.lock";
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        char ok = eng::holdFileLock(lock) ? 'y' : 'n';
+        (void)!::write(ready[1], &ok, 1);
+        for (;;) ::pause();
+    }
+    char answer = 0;
+    ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+    EXPECT_EQ(answer, 'y');
+    EXPECT_FALSE(eng::holdFileLock(lock));
+    EXPECT_FALSE(eng::holdFileLock(dir / "." / "journal.lock")) << "the same file by another spelling";
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_TRUE(eng::holdFileLock(lock));
+    EXPECT_TRUE(eng::holdFileLock(lock)) << "held already";
+    EXPECT_TRUE(eng::holdFileLock(dir / "other.lock"));
+    eng::releaseFileLocks();
+    ::close(ready[0]);
+    ::close(ready[1]);
     fs::remove_all(dir);
 }
 

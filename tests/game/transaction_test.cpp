@@ -293,18 +293,18 @@ TEST_F(JournalOnRealServer, ASpendSucceedsOnceAndItsTokenCannotSpendAgain) {
     transaction::destroy(token.get<std::string>());
     EXPECT_EQ(records(), 0u);
 
-    // The same token again (a second confirmation before the first reply): refused, record kept.
+    // The settled token never gets a record again: restored, it would give back the refilled heart.
     eng::Json again = transaction::new_(count);
-    ASSERT_EQ(transaction::save(again, token), 0);
+    EXPECT_EQ(transaction::save(again, token), -1);
+    EXPECT_EQ(records(), 0u);
+    // A copy of a spend with it is refused by the server all the same.
     shop_model().consumeUnmanaged(-1, again, token);
     Event refused = waitFor("shop_model-consumeUnmanaged");
     EXPECT_EQ(refused["data"]["reason"], "Fatal error already purchased");
-    EXPECT_EQ(records(), 1u);
-
-    // The next start-up's check settles it: nothing to give back, the record goes.
+    EXPECT_EQ(refused["deal_token"], token) << "the event names the token its request carried";
     transaction::check();
-    waitForNoRecords();
-    EXPECT_EQ(records(), 0u);
+    runFrames(100);
+    EXPECT_EQ(fnetwork().inFlight(), 0u);
     EXPECT_EQ(userInfoData["item"], 2);
 }
 

@@ -352,32 +352,60 @@ TEST_P(Api, RestoreAfterAnAppliedSpendRefundsOnce) {
     EXPECT_EQ(ledger()["ok"], true);
 }
 
-TEST_P(Api, RestoreOfASpendThatNeverArrivedSettlesNothingAndVoidsIt) {
+TEST_P(Api, RestoreOfASpendThatNeverArrivedVoidsEveryIdOfItsDealToken) {
     Account a = registerAccount();
+    // One spend first, so the voided token is the next link of an applied spend's chain.
+    ASSERT_EQ(consume(a, txid(), getItem(a)["deal_token"])["result"], "success");
     std::string deal = getItem(a)["deal_token"];
     std::string tx = txid();
     json r = restore(a, tx, deal);
     EXPECT_EQ(r["deletable"], true);
     EXPECT_EQ(r["deal_token"], deal);
-    EXPECT_EQ(hearts(a), 3);
-    // A late copy of that spend can no longer apply...
-    EXPECT_EQ(consume(a, tx, deal)["reason"], "Fatal error already purchased");
-    EXPECT_EQ(hearts(a), 3);
-    // ...while a new attempt with the same open deal token can.
-    EXPECT_EQ(consume(a, txid(), deal)["result"], "success");
+    EXPECT_EQ(r["settled"], "not_applied");
     EXPECT_EQ(hearts(a), 2);
+    // A late copy of that spend can no longer apply, under its own id or a retry's...
+    EXPECT_EQ(consume(a, tx, deal)["reason"], "Fatal error already purchased");
+    EXPECT_EQ(consume(a, txid(), deal)["reason"], "Fatal error invalid deal token");
+    EXPECT_EQ(hearts(a), 2);
+    // ...while the next entry's fresh deal token spends as usual.
+    std::string fresh = getItem(a)["deal_token"];
+    EXPECT_NE(fresh, deal);
+    EXPECT_EQ(consume(a, txid(), fresh)["result"], "success");
+    EXPECT_EQ(hearts(a), 1);
+    EXPECT_EQ(ledger()["ok"], true);
 }
 
-TEST_P(Api, RestoreOfASpendThatLostToAnotherSettlesNothing) {
-    Account a = registerAccount();
-    std::string deal = getItem(a)["deal_token"];
-    std::string first = txid(), second = txid();
-    ASSERT_EQ(consume(a, first, deal)["result"], "success");
-    ASSERT_EQ(consume(a, second, deal)["reason"], "Fatal error already purchased");
-    json r = restore(a, second, deal);
-    EXPECT_EQ(r["deletable"], true);
-    EXPECT_EQ(r["deal_token"], deal);
-    EXPECT_EQ(hearts(a), 2);
+// The record keeps the first id tried with its token; whichever attempt applied, the restore of the
+// record gives that spend's heart back once.
+TEST_P(Api, RestoreSettlesByTheDealTokenWhicheverIdApplied) {
+    struct Case {
+        const char* name;
+        bool firstArrives;  // the first attempt reaches the server after the applied retry
+    };
+    for (const Case& c : {Case{"the first attempt never arrived", false}, Case{"the retry overtook the first", true}}) {
+        SCOPED_TRACE(c.name);
+        Account a = registerAccount();
+        std::string deal = getItem(a)["deal_token"];
+        std::string first = txid(), retry = txid();
+        ASSERT_EQ(consume(a, retry, deal)["result"], "success");
+        if (c.firstArrives) {
+            EXPECT_EQ(consume(a, first, deal)["reason"], "Fatal error already purchased");
+        }
+        EXPECT_EQ(hearts(a), 2);
+        json r = restore(a, first, deal);
+        EXPECT_EQ(r["deletable"], true);
+        EXPECT_EQ(r["deal_token"], deal);
+        EXPECT_EQ(r["settled"], "refunded");
+        EXPECT_EQ(hearts(a), 3);
+        for (const std::string& tx : {first, retry}) {
+            json again = restore(a, tx, deal);
+            EXPECT_EQ(again["deletable"], true);
+            EXPECT_EQ(again["settled"], "already_refunded");
+        }
+        EXPECT_EQ(hearts(a), 3);
+        EXPECT_EQ(getItem(a)["consume_count"], 1);
+    }
+    EXPECT_EQ(ledger()["ok"], true);
 }
 
 TEST_P(Api, RestoreRefusesWrongTokensAndMalformedRecords) {

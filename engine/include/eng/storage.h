@@ -55,6 +55,14 @@ bool isTemporaryName(std::string_view fileName);
 // The app calls it for the documents and temporary folders at start-up; returns how many went.
 size_t removeStaleTemporaryFiles(const std::filesystem::path& folder);
 
+// An exclusive lock on a file, held by this process from the first call that gets it until it
+// ends (or releaseFileLocks): another process asking for the same file is refused while it is
+// held. The kernel drops it when the process ends, however it ends, so a kill never leaves it
+// held. True when this process holds it, taken now or before; the file is created when missing.
+bool holdFileLock(const std::filesystem::path& path);
+// Lets go of every lock holdFileLock took (for tests that change folders within one process).
+void releaseFileLocks();
+
 // Test hook: called after the temporary file is written and synced, before the rename.
 // Returning false aborts the write there, as a crash at that moment would.
 void setAtomicWriteHookForTesting(std::function<bool(const std::filesystem::path& tempFile)> hook);

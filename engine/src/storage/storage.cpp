@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -117,6 +118,35 @@ size_t removeStaleTemporaryFiles(const fs::path& folder) {
         ::close(fd);
     }
     return removed;
+}
+
+namespace {
+// The locks this process holds, by path: a second open of the same file would be a second lock
+// (flock belongs to the open file), refused by the first.
+std::map<std::string, int>& heldLocks() {
+    static std::map<std::string, int> locks;
+    return locks;
+}
+} // namespace
+
+bool holdFileLock(const fs::path& path) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(path, ec).lexically_normal();
+    const std::string key = (ec ? path : absolute).string();
+    if (heldLocks().count(key)) return true;
+    int fd = ::open(key.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    heldLocks()[key] = fd;
+    return true;
+}
+
+void releaseFileLocks() {
+    for (auto& [path, fd] : heldLocks()) ::close(fd);
+    heldLocks().clear();
 }
 
 void setAtomicWriteHookForTesting(std::function<bool(const fs::path&)> hook) { writeHook() = std::move(hook); }

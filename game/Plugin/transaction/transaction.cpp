@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <vector>
 
 #include "Model/shop_model.h"
@@ -31,6 +32,13 @@ std::function<void()>& refillOwedHandler() {
 }
 
 fs::path folderPath() { return eng::storage().path(dir); }
+
+// Deal tokens whose record was deleted in this run: their spend is settled (refilled or restored),
+// and a new record for one would be restored into a refund of a heart already refilled.
+std::set<std::string>& settledTokens() {
+    static std::set<std::string> tokens;
+    return tokens;
+}
 
 // A uniform draw of 0..kDrawMax from the secure generator: the id is the server's idempotency key,
 // so two attempts must never meet even in runs with the same seed.
@@ -107,12 +115,24 @@ int save(const eng::Json& transactionId, const eng::Json& dealToken) {
         eng::logWarning("deal journal: refused a deal token that is not a plain name");
         return -1;
     }
-    if (hasRecord(token)) return -1;
+    if (hasRecord(token) || settledTokens().count(token)) return -1;
+    if (!ownsJournal()) return -1;
     return writeRecord(token, {{"transaction_id", transactionId}, {"deal_token", token}}) ? 0 : -1;
 }
 
+bool ownsJournal() {
+    if (eng::holdFileLock(eng::storage().path(lockName))) return true;
+    eng::logWarning("deal journal: another process uses this documents folder's journal; no spend or restore here");
+    return false;
+}
+
+void resetForTesting() {
+    settledTokens().clear();
+    eng::releaseFileLocks();
+}
+
 bool markRefillOwed(const std::string& dealToken) {
-    if (!isDealToken(dealToken)) return false;
+    if (!isDealToken(dealToken) || !ownsJournal()) return false;
     auto text = readText(recordName(dealToken));
     if (!text) return false;
     auto record = eng::parseJson(*text);
@@ -125,6 +145,7 @@ void setRefillOwedHandler(std::function<void()> handler) { refillOwedHandler() =
 
 void destroy(const std::string& dealToken) {
     if (!isDealToken(dealToken)) return;
+    settledTokens().insert(dealToken);
     deleteDocument(dealToken + ".json", dir);
 }
 
@@ -150,6 +171,9 @@ void check() {
         createDirectory(dir);
         return;
     }
+    // The records of a process that is still running are in flight: restoring one would give its
+    // heart back while that process may still refill the field for it.
+    if (!ownsJournal()) return;
     std::vector<std::string> entries;
     std::error_code ec;
     for (fs::directory_iterator it(folderPath(), ec), end; !ec && it != end; it.increment(ec))
@@ -172,6 +196,7 @@ void check() {
         if (owed.is_boolean() && owed.get<bool>()) {
             // The spend succeeded and the player is owed its refill: give it, never the heart back.
             if (refillOwedHandler()) refillOwedHandler()();
+            settledTokens().insert(token.get<std::string>());
             deleteDocument(entry, dir);
             continue;
         }
