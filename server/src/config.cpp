@@ -14,7 +14,7 @@ namespace {
 const char* kDefaults = R"JSON({
   "server": {
     "public_base_url": "",
-    "threads": 64,
+    "threads": 256,
     "io_threads": 4,
     "header_timeout_seconds": 5,
     "body_timeout_seconds": 10,

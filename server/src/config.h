@@ -20,7 +20,7 @@ struct Config {
     std::string rewardProductId;
     int64_t rewardHearts = 1;
     std::string publicBaseUrl;  // empty: the address the server prints at start-up
-    int threads = 64;
+    int threads = 256;
     int ioThreads = 4;
     int headerTimeoutSeconds = 5;
     int bodyTimeoutSeconds = 10;

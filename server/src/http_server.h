@@ -18,7 +18,7 @@ namespace br {
 
 struct HttpLimits {
     int ioThreads = 4;                  // event-loop threads
-    int workerThreads = 64;             // threads that run requests (database work)
+    int workerThreads = 256;            // threads that run requests (database work)
     int headerTimeoutSeconds = 5;       // from a request's first byte to the end of its header
     int bodyTimeoutSeconds = 10;        // from the end of the header to the end of the body
     int keepAliveTimeoutSeconds = 5;    // idle time allowed between two requests of a connection
