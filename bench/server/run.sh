@@ -39,7 +39,7 @@ source "$here/lib.sh"
 
 # Enough hearts for every spend of the run; everything else is the shipped default.
 cat >"$work/bench.json" <<JSON
-{"account": {"starting_hearts": 10000000}}
+{"account": {"starting_hearts": 10000000}${BENCH_SERVER_CONFIG:+, $BENCH_SERVER_CONFIG}}
 JSON
 
 run_backend() {
