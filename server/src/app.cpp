@@ -356,6 +356,7 @@ HttpLimits App::Impl::limits() const {
     l.maxHeaderBytes = cfg.maxHeaderBytes;
     l.maxHeaderFields = cfg.maxHeaderFields;
     l.maxBodyBytes = cfg.maxBodyBytes;
+    l.maxBodyBytesInFlight = cfg.maxBodyBytesInFlight;
     l.trustedProxies = cfg.trustedProxies;
     return l;
 }

@@ -32,6 +32,7 @@ struct Config {
     std::vector<std::string> trustedProxies;  // addresses whose X-Forwarded-For is believed
     int dbPoolSize = 32;
     size_t maxBodyBytes = 64 * 1024;
+    size_t maxBodyBytesInFlight = 32 * 1024 * 1024;
     bool sqliteSyncFull = false;  // server.sqlite_sync: "full" or "pipelined" (see sqlite_store.h)
 };
 

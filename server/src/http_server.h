@@ -27,6 +27,9 @@ struct HttpLimits {
     size_t maxHeaderBytes = 8192;       // request line and header fields together
     size_t maxHeaderFields = 64;
     size_t maxBodyBytes = 64 * 1024;
+    // Bodies over kSmallBodyBytes, summed over the connections that are reading one: past this a
+    // newcomer's large body gets 503 before it is read (see HttpServer).
+    size_t maxBodyBytesInFlight = 32 * 1024 * 1024;
     std::vector<std::string> trustedProxies;  // peers whose X-Forwarded-For is believed
 };
 
@@ -61,6 +64,10 @@ void splitTarget(std::string_view target, std::string& path, std::map<std::strin
 // X-Forwarded-For that is not itself a trusted proxy.
 std::string clientAddress(const std::string& peer, std::string_view forwardedFor,
                           const std::vector<std::string>& trustedProxies);
+
+// A body of at most this many bytes is read without asking the budget of bodies in flight: every
+// body the game sends is far smaller, so only large ones can ever be refused for want of memory.
+inline constexpr size_t kSmallBodyBytes = 4096;
 
 class HttpServer {
 public:
