@@ -11,6 +11,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -37,6 +38,11 @@ constexpr int kBackgroundPages = 1000;
 constexpr int kCheckpointPages = 4000;
 constexpr int kCatchUpPages = 400;
 constexpr int kForcedPages = 12000;
+
+// Syncer threads. With one, a batch committed just after an fsync began waits for that fsync and then
+// its own; with two, the second starts its fsync at once, beside the first (the file system lets both
+// run, and a later one covers everything committed before it began).
+constexpr int kSyncers = 2;
 
 // SQLite's memory statistics take a global mutex on every allocation; the server reads none.
 void configureSqliteOnce() {
@@ -186,8 +192,10 @@ SqliteStore::SqliteStore(std::string path, const StoreOptions& options) : path_(
     checkpointerThread_ = std::thread([this] { checkpointerLoop(); });
     pthread_setname_np(checkpointerThread_.native_handle(), "br-sqlite-ckpt");
     if (options_.sqliteSync == SqliteSync::Pipelined) {
-        syncerThread_ = std::thread([this] { syncerLoop(); });
-        pthread_setname_np(syncerThread_.native_handle(), "br-sqlite-sync");
+        for (int i = 0; i < kSyncers; ++i) {
+            syncerThreads_.emplace_back([this] { syncerLoop(); });
+            pthread_setname_np(syncerThreads_.back().native_handle(), "br-sqlite-sync");
+        }
     }
 }
 
@@ -430,8 +438,10 @@ void SqliteStore::syncerLoop() {
         }
         syncWal();  // one fsync for every batch committed so far
         {
+            // Every batch up to this one was committed before the fsync began, so all of them are
+            // on disk now, even those another syncer took and has not finished with.
             std::lock_guard lock(syncMutex_);
-            durableSeq_.store(work.back().seq);
+            if (work.back().seq > durableSeq_.load()) durableSeq_.store(work.back().seq);
         }
         durableCv_.notify_all();
         auto now = std::chrono::steady_clock::now();
@@ -458,22 +468,32 @@ void SqliteStore::syncFile(const std::string& path, int& fd) {
 void SqliteStore::syncWal() {
     auto t0 = std::chrono::steady_clock::now();
     const std::string wal = path_ + "-wal";
-    struct stat st{};
-    bool exists = ::stat(wal.c_str(), &st) == 0;
-    if (exists && (walFd_ < 0 || static_cast<unsigned long>(st.st_ino) != walIno_)) {
-        if (walFd_ >= 0) ::close(walFd_);
-        walFd_ = ::open(wal.c_str(), O_RDONLY | O_CLOEXEC);
-        walIno_ = static_cast<unsigned long>(st.st_ino);
-        // The WAL's directory entry must be durable too (SQLite does this on its own first sync).
-        auto dir = std::filesystem::path(path_).parent_path().string();
-        int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dfd >= 0) {
-            ::fsync(dfd);
-            ::close(dfd);
+    int fd = -1;
+    {
+        // The syncers share the descriptors; only opening them is serialised, not the fsyncs.
+        std::lock_guard lock(fdMutex_);
+        struct stat st{};
+        if (::stat(wal.c_str(), &st) == 0) {
+            if (walFd_ < 0 || static_cast<unsigned long>(st.st_ino) != walIno_) {
+                if (walFd_ >= 0) retiredFds_.push_back(walFd_);  // another syncer may still use it
+                walFd_ = ::open(wal.c_str(), O_RDONLY | O_CLOEXEC);
+                walIno_ = static_cast<unsigned long>(st.st_ino);
+                // The WAL's directory entry must be durable too (SQLite does this on its own first sync).
+                auto dir = std::filesystem::path(path_).parent_path().string();
+                int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                if (dfd >= 0) {
+                    ::fsync(dfd);
+                    ::close(dfd);
+                }
+            }
+            fd = walFd_;
+        } else {
+            // Checkpointed away: the database holds it.
+            if (dbFd_ < 0) dbFd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+            fd = dbFd_;
         }
     }
-    if (exists) syncFile(wal, walFd_);
-    else syncFile(path_, dbFd_);  // checkpointed away: the database holds it
+    syncFile(wal, fd);
     syncs_.fetch_add(1);
     auto took = static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count());
@@ -563,7 +583,11 @@ void SqliteStore::close() {
         syncStopping_ = true;
     }
     syncCv_.notify_all();
-    if (syncerThread_.joinable()) syncerThread_.join();
+    for (auto& t : syncerThreads_)
+        if (t.joinable()) t.join();
+    syncerThreads_.clear();
+    for (int fd : retiredFds_) ::close(fd);
+    retiredFds_.clear();
     {
         std::lock_guard lock(checkpointMutex_);
         checkpointStopping_ = true;

@@ -12,7 +12,8 @@
 //   Full       synchronous=FULL: the COMMIT itself fsyncs the WAL; callers are released after it.
 //   Pipelined  synchronous=NORMAL for the COMMIT; a syncer thread fdatasyncs the WAL file and only
 //              then releases the callers of every batch committed before that fsync, while the
-//              writer goes on with the next batch. A read waits, before it returns, for the fsync
+//              writer goes on with the next batch. Two syncers, so that a batch committed while
+//              one fsyncs starts its own fsync at once instead of waiting for that one to end. A read waits, before it returns, for the fsync
 //              of every batch it may have seen. Same guarantee, fsync no longer in the writer's path.
 //
 // Checkpoints: a checkpointer thread copies the WAL into the database and fsyncs it beside the
@@ -109,7 +110,9 @@ private:
     std::condition_variable durableCv_;       // readers: durableSeq_ moved
     std::deque<Committed> committed_;
     bool syncStopping_ = false;
-    std::thread syncerThread_;
+    std::vector<std::thread> syncerThreads_;
+    std::mutex fdMutex_;              // walFd_, walIno_, dbFd_, retiredFds_
+    std::vector<int> retiredFds_;     // WAL descriptors replaced while a syncer may use them
     int walFd_ = -1;
     int dbFd_ = -1;            // the syncer's, once the WAL is checkpointed away
     int checkpointDbFd_ = -1;  // the checkpointer's
