@@ -189,8 +189,9 @@ void charge::onModel(const Event& event) {
         const eng::Json reason = member("reason");
         game_services::logEvent("consumeUnmanaged",
                                   {{"result", result}, {"reason", reason.is_string() ? reason : eng::Json("")}});
+        // The loading layer stays while another spend is out: it is why "回家" waits.
         if (spendsOut_ > 0) --spendsOut_;
-        hideModal();
+        if (spendsOut_ == 0) hideModal();
         if (result == "success") {
             // The reply settles the record of the token its request carried, not the one this
             // screen holds now.

@@ -36,14 +36,14 @@ inline const Dialog capRaised{"", "花上限增加了            ", {"OK"}};
 
 // The spend's own troubles, where the player would otherwise see nothing happen.
 // Pressed before the get-item reply brought the spend's deal token.
-inline const Dialog spendNotReady{"", "正在确认回复收集的心，请稍后再试。", {"OK"}};
+inline const Dialog spendNotReady{"", "正在确认回复收集的心。\n请稍后再试。", {"OK"}};
 // The spend's record could not be written: nothing was spent.
-inline const Dialog spendNotSaved{"", "无法保存消费记录，没有消费回复收集的心。", {"OK"}};
+inline const Dialog spendNotSaved{"", "无法保存消费记录。\n没有消费回复收集的心。", {"OK"}};
 // Another window of the game uses the same save folder and its hearts.
-inline const Dialog journalBusy{"☆回复收集的心☆", "游戏正在另一个窗口中使用这些存档。\n在那个窗口关闭之前，这里不能使用回复收集的心。", {"OK"}};
+inline const Dialog journalBusy{"☆回复收集的心☆", "这些存档正在另一个窗口中使用。\n那个窗口关闭之前，\n这里不能使用回复收集的心。", {"OK"}};
 // A success reply whose record had already been settled: the heart went back to the account.
-inline const Dialog heartReturned{"", "这颗回复收集的心已经退还，花没有回复。", {"OK"}};
+inline const Dialog heartReturned{"", "这颗回复收集的心已经退还。\n花没有回复。", {"OK"}};
 // A success reply whose record could not be marked: the heart comes back at the next start.
-inline const Dialog heartReturnsLater{"", "无法保存消费记录。回复收集的心将在下次启动时退还。", {"OK"}};
+inline const Dialog heartReturnsLater{"", "无法保存消费记录。\n回复收集的心将在下次启动时退还。", {"OK"}};
 
 } // namespace charge_dialogs

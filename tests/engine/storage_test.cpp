@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -122,7 +124,9 @@ TEST(FileLock, HeldUntilTheHolderEndsHoweverItEnds) {
     pid_t holder = ::fork();
     ASSERT_GE(holder, 0);
     if (holder == 0) {
-        char ok = eng::holdFileLock(lock) ? 'y' : 'n';
+        // Plain system calls only: the child of a process with threads may not allocate.
+        int fd = ::open(lock.c_str(), O_RDWR | O_CREAT, 0644);
+        char ok = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
         (void)!::write(ready[1], &ok, 1);
         for (;;) ::pause();
     }
@@ -130,12 +134,22 @@ TEST(FileLock, HeldUntilTheHolderEndsHoweverItEnds) {
     ASSERT_EQ(::read(ready[0], &answer, 1), 1);
     EXPECT_EQ(answer, 'y');
     EXPECT_FALSE(eng::holdFileLock(lock));
-    EXPECT_FALSE(eng::holdFileLock(dir / "." / "journal.lock")) << "the same file by another spelling";
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
     EXPECT_TRUE(eng::holdFileLock(lock));
     EXPECT_TRUE(eng::holdFileLock(lock)) << "held already";
+    EXPECT_TRUE(eng::holdFileLock(dir / "." / "journal.lock")) << "held already, by another spelling";
     EXPECT_TRUE(eng::holdFileLock(dir / "other.lock"));
+    // Held here, it is refused to another process.
+    pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        int fd = ::open(lock.c_str(), O_RDWR);
+        ::_exit(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(other, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another process got the lock";
     eng::releaseFileLocks();
     ::close(ready[0]);
     ::close(ready[1]);

@@ -3,7 +3,10 @@
 #include <cmath>
 
 #include "Controller/charge_dialogs.h"
+#include "Plugin/ads/webviewAds.h"
+#include "eng/app.h"
 #include "eng/app_events.h"
+#include "eng/crypto.h"
 #include "field_fixture.h"
 
 namespace fs = std::filesystem;
@@ -394,4 +397,29 @@ TEST_F(FieldTest, AShareRewardThatArrivesHereShowsWhetherAHeartWasGranted) {
     tapControl("play");
     EXPECT_EQ(alerts(), (std::vector<std::string>{"准备中|" + blanks("升级预定追加。", 12) + "|OK"}));
     screenshot("charge-dialog-placeholder");
+}
+
+// The player comes back from the rewarded video to another screen (the home screen, or a fresh
+// start): the refill waits in the flower stock for the next entry. Opened on the field, it refills
+// at once.
+TEST_F(FieldTest, ARewardedVideoThatEndsAwayFromTheFieldKeepsItsRefillForTheNextEntry) {
+    auto videoEnds = [] {
+        const std::string session = "abc1234", solt = "s0lt";
+        writeText(WebviewAds::kSessionFile, session);
+        eng::app().openedThroughUrl("bloomreap://reward?solt=" + solt + "&hash=" + eng::sha256Hex(session + solt) +
+                                    "&session=" + session);
+    };
+    playerInfo().set("potion", 2);
+    videoEnds();
+    EXPECT_FALSE(eng::readFile(eng::storage().path(WebviewAds::kSessionFile))) << "the session is spent";
+    enter();
+    EXPECT_EQ(charge_model().potionNum, 20);
+    EXPECT_EQ(flowers().size(), 20u);
+    EXPECT_TRUE(alerts().empty());
+
+    playerInfo().set("potion", 0);
+    charge_model().reload();
+    videoEnds();
+    EXPECT_EQ(charge_model().potionNum, 20);
+    EXPECT_EQ(alerts(), (std::vector<std::string>{"|" + blanks("已经回复", 6) + "|OK"}));
 }
