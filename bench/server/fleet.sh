@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A fleet on one machine: a throw-away PostgreSQL cluster, bloomreap-server processes on it and nginx
 # in front as the load balancer. For 1, 2 … N processes in turn: sign-ins and durable spends with
-# wrk through nginx, then the ledger checked at the end.
+# wrk through nginx; then the N processes once more, one of them killed with SIGKILL half-way through
+# the spends; then the ledger checked over all of it.
 #
 #   bash bench/server/fleet.sh [PROCESSES] [DURATION] [CONNECTIONS]    (defaults: 3 10s 64)
 #   (CONNECTIONS: the spenders; sign-ins use FLEET_SIGNIN_CONNECTIONS, default 240, split evenly
@@ -195,7 +196,9 @@ export BENCH_DIR="$here"
 cpu_snapshot() {
   local postmaster p
   postmaster=$(head -1 "$pg_dir/data/postmaster.pid" 2>/dev/null || true)
-  for p in "${pids[@]}"; do echo "$p $(awk '{print $14 + $15}' "/proc/$p/stat") servers"; done
+  for p in "${pids[@]}"; do
+    [ -r "/proc/$p/stat" ] && echo "$p $(awk '{print $14 + $15}' "/proc/$p/stat") servers"
+  done
   for p in $postmaster $(pgrep -P "$postmaster"); do
     [ -r "/proc/$p/stat" ] && echo "$p $(awk '{print $14 + $15}' "/proc/$p/stat") postgres"
   done
@@ -271,4 +274,28 @@ for n in $(seq "$processes"); do
       "spends $(ratio "$(rate "$spend")" "$one_spend" "$n")"
   fi
 done
-check_ledger s1 "$db" "$all_spends" $((processes * conns))
+# The whole fleet once more, and one process killed with SIGKILL half-way through the spends: nginx
+# sends the rest to the others; the replies lost with it are spends the game's journal settles (at
+# most one in flight per connection), and the ledger must still add up.
+killed=0
+if [ "$processes" -ge 2 ]; then
+  start_fleet "$processes"
+  start_balancer
+  register_accounts "$lb_base" "$conns" "$work/spenders-kill"
+  victim=${pids[$((${#pids[@]} - 1))]}
+  half=$(echo "$duration" | awk '/m$/ { print $1 * 30; next } { print ($1 + 0) / 2 }')
+  (sleep "$half"; kill -KILL "$victim") &
+  killer=$!
+  spend=$(measure "fleet-$processes consume-kill" consume.lua "$work/spenders-kill" "$conns" "$conns")
+  wait "$killer" || true
+  wait "$victim" 2>/dev/null || true
+  echo "KILL server pid $victim killed with SIGKILL after ${half}s of the spends"
+  echo "$spend"
+  all_spends+="$spend"$'\n'
+  killed=1
+  unset 'pids[${#pids[@]}-1]'
+  stop_fleet
+fi
+# Up to one reply in flight per connection at the end of each run, and with the killed process up to
+# one more per connection.
+check_ledger s1 "$db" "$all_spends" $(((processes + 2 * killed) * conns))

@@ -115,7 +115,7 @@ private:
         sqlite3_stmt* st = prepare(sql);
         struct Reset {
             sqlite3_stmt* st;
-            ~Reset() { sqlite3_reset(st); }
+            ~Reset() { sqlite3_reset(st); sqlite3_clear_bindings(st); }
         } reset{st};
         int i = 1;
         for (const Param& p : params) {
