@@ -24,6 +24,7 @@ namespace {
 
 const char* const kReasonNotEnough = "Fatal error item is not enough";
 const char* const kReasonAlreadyPurchased = "Fatal error already purchased";
+const char* const kReasonInvalidDealToken = "Fatal error invalid deal token";
 
 double saved(const char* key, double fallback = 0) { return Reader(playerInfoData).number(key, fallback); }
 double account(const char* key, double fallback = 0) { return Reader(userInfoData).number(key, fallback); }
@@ -215,6 +216,10 @@ void charge::onModel(const Event& event) {
             tell(charge_dialogs::heartsShort);
         } else if (reason == kReasonAlreadyPurchased) {
             tell(charge_dialogs::spendFailed);
+        } else if (reason == kReasonInvalidDealToken && event["deal_token"] == dealToken_) {
+            // The token was retired by a restore (the journal's replay at start-up raced this
+            // visit's get-item): fetch the open one, so the next spend can go.
+            shop_model().consumeInit();
         }
     } else if (event.name == "shop_model-share") {
         hideModal();
@@ -343,8 +348,16 @@ void charge::spendHeart() {
         tell(charge_dialogs::notEnough);
         return;
     }
-    if (dealToken_.is_null()) {
-        tell(charge_dialogs::spendNotReady);  // the get-item reply has not brought the token yet
+    const std::string token = dealToken_.is_string() ? dealToken_.get<std::string>() : std::string();
+    if (dealToken_.is_null() || transaction::isRestoring(token)) {
+        // No token yet (the get-item reply is out), or the start-up's replay is settling it.
+        tell(charge_dialogs::spendNotReady);
+        return;
+    }
+    if (transaction::isSettled(token)) {
+        // Settled by that replay since this visit got it: the open token is fetched again.
+        tell(charge_dialogs::spendNotReady);
+        shop_model().consumeInit();
         return;
     }
     if (!transaction::ownsJournal()) {
@@ -355,9 +368,9 @@ void charge::spendHeart() {
     const eng::Json id = transaction::new_(consumeCount_);
     const int written = transaction::save(id, dealToken_);
     // A second spend with the same token keeps the first record and still goes out (the server
-    // decides); with no record on disk at all (a token that is not a plain name or already
-    // settled, a failed write) the spend does not leave.
-    if (written != 0 && !(dealToken_.is_string() && transaction::hasRecord(dealToken_.get<std::string>()))) {
+    // decides); with no record on disk at all (a token that is not a plain name, a failed write)
+    // the spend does not leave.
+    if (written != 0 && !transaction::hasRecord(token)) {
         hideModal();
         tell(charge_dialogs::spendNotSaved);
         return;

@@ -28,18 +28,20 @@ protected:
         proxy.reset();
     }
 
-    // The account's hearts as the server holds them, asked past the proxy.
-    int64_t serverHearts() const {
+    // A call of the account to the server itself, past the proxy.
+    eng::Json serverCall(const std::string& endpoint, httplib::MultipartFormDataItems form) const {
         const std::string base = server.base();
         const size_t hostStart = base.find("//") + 2, pathStart = base.find('/', hostStart);
         const std::string hostPort = base.substr(hostStart, pathStart - hostStart);
         httplib::Client client(hostPort.substr(0, hostPort.find(':')), std::stoi(hostPort.substr(hostPort.find(':') + 1)));
-        httplib::MultipartFormDataItems form = {{"token", userInfoData["token"].get<std::string>(), "", ""},
-                                                {"uid", userInfoData["id"].dump(), "", ""},
-                                                {"product_id", "2", "", ""}};
-        auto reply = client.Post((base.substr(pathStart) + "item/get_item.php").c_str(), form);
-        if (!reply) return -1;
-        return eng::parseJson(reply->body).value_or(eng::Json()).value("my_item", int64_t{-1});
+        form.push_back({"token", userInfoData["token"].get<std::string>(), "", ""});
+        form.push_back({"uid", userInfoData["id"].dump(), "", ""});
+        auto reply = client.Post((base.substr(pathStart) + endpoint).c_str(), form);
+        return reply ? eng::parseJson(reply->body).value_or(eng::Json()) : eng::Json();
+    }
+    // The account's hearts as the server holds them.
+    int64_t serverHearts() const {
+        return serverCall("item/get_item.php", {{"product_id", "2", "", ""}}).value("my_item", int64_t{-1});
     }
     void confirmSpend() {
         tapControl("consume");
@@ -174,6 +176,55 @@ TEST_F(SpendFaults, ASuccessForARecordAlreadyRestoredRefillsNothingAndSaysSo) {
     screenshot("charge-dialog-heart-returned");
     EXPECT_EQ(refills, 0);
     EXPECT_EQ(records(), 0u);
+}
+
+// The start-up's replay settles the token this visit got (its get-item was answered first, or the
+// token is that of a record left by the last run): no spend with it while its restore is out, and
+// once it is settled the screen fetches the open token, with which the next spend goes. Either
+// way round on the server, the heart is not spent beside its restore.
+TEST_F(SpendFaults, ASpendWaitsForTheRestoreOfItsTokenAndThenTakesTheOpenOne) {
+    enter();
+    const eng::Json replayed = scene()->dealToken();
+    ASSERT_EQ(transaction::save(std::string(64, 'a'), replayed), 0);  // a record the last run left
+    proxy->set("deal/restore.php", FaultProxy::Fault::LoseReply);
+    transaction::check();
+    runFrames(10000, [&] { return proxy->forwarded("deal/restore.php") >= 1; });
+    confirmSpend();
+    EXPECT_EQ(alerts().back(), "|" + charge_dialogs::spendNotReady.message + "|OK");
+    EXPECT_EQ(proxy->forwarded(kConsume), 0);
+    closeAlerts();
+
+    proxy->set("deal/restore.php", FaultProxy::Fault::None);
+    runFrames(10000, [] { return fnetwork().inFlight() == 0; });
+    EXPECT_EQ(records(), 0u);
+    confirmSpend();
+    EXPECT_EQ(alerts().back(), "|" + charge_dialogs::spendNotReady.message + "|OK");
+    runFrames(10000, [] { return fnetwork().inFlight() == 0; });
+    EXPECT_TRUE(scene()->dealToken().is_string());
+    EXPECT_NE(scene()->dealToken(), replayed);
+    EXPECT_EQ(proxy->forwarded(kConsume), 0);
+    closeAlerts();
+
+    confirmSpend();
+    runFrames(10000, [] { return fnetwork().inFlight() == 0; });
+    EXPECT_EQ(refills, 1);
+    EXPECT_EQ(serverHearts(), 2);
+    closeAlerts();
+
+    // A restore this run never sent (the last run's, late) retires the token the screen holds: the
+    // server refuses the spend, and the screen fetches the open token.
+    const eng::Json retired = scene()->dealToken();
+    EXPECT_EQ(serverCall("deal/restore.php", {{"transaction_id", std::string(64, 'b'), "", ""},
+                                              {"deal_token", retired.get<std::string>(), "", ""}})["settled"],
+              "not_applied");
+    confirmSpend();
+    runFrames(10000, [] { return fnetwork().inFlight() == 0; });
+    EXPECT_NE(scene()->dealToken(), retired);
+    confirmSpend();
+    runFrames(10000, [] { return fnetwork().inFlight() == 0; });
+    EXPECT_EQ(refills, 2);
+    nextStartUp();
+    expectEveryHeartRefilledOnceOrReturned();
 }
 
 // A spend pressed before the get-item reply, or one whose record cannot be written, says so and

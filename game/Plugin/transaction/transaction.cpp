@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -35,9 +36,20 @@ fs::path folderPath() { return eng::storage().path(dir); }
 
 // Deal tokens whose record was deleted in this run: their spend is settled (refilled or restored),
 // and a new record for one would be restored into a refund of a heart already refilled.
-std::set<std::string>& settledTokens() {
-    static std::set<std::string> tokens;
+std::set<std::string, std::less<>>& settledTokens() {
+    static std::set<std::string, std::less<>> tokens;
     return tokens;
+}
+
+// Deal tokens whose restore request is out, with how many (both sign-in notices replay).
+std::map<std::string, int, std::less<>>& restoringTokens() {
+    static std::map<std::string, int, std::less<>> tokens;
+    return tokens;
+}
+
+void restoreDone(const std::string& dealToken) {
+    auto it = restoringTokens().find(dealToken);
+    if (it != restoringTokens().end() && --it->second <= 0) restoringTokens().erase(it);
 }
 
 // A uniform draw of 0..kDrawMax from the secure generator: the id is the server's idempotency key,
@@ -115,7 +127,7 @@ int save(const eng::Json& transactionId, const eng::Json& dealToken) {
         eng::logWarning("deal journal: refused a deal token that is not a plain name");
         return -1;
     }
-    if (hasRecord(token) || settledTokens().count(token)) return -1;
+    if (hasRecord(token) || isSettled(token) || isRestoring(token)) return -1;
     if (!ownsJournal()) return -1;
     return writeRecord(token, {{"transaction_id", transactionId}, {"deal_token", token}}) ? 0 : -1;
 }
@@ -126,8 +138,13 @@ bool ownsJournal() {
     return false;
 }
 
+bool isRestoring(std::string_view dealToken) { return restoringTokens().count(dealToken) > 0; }
+
+bool isSettled(std::string_view dealToken) { return settledTokens().count(dealToken) > 0; }
+
 void resetForTesting() {
     settledTokens().clear();
+    restoringTokens().clear();
     eng::releaseFileLocks();
 }
 
@@ -153,8 +170,12 @@ void restore(const std::string& transactionId, const std::string& dealToken) {
     eng::Json fields = accountRequestFields();
     fields["transaction_id"] = transactionId;
     fields["deal_token"] = dealToken;
+    ++restoringTokens()[dealToken];
+    RequestOptions options;
+    options.afterAlert = [dealToken] { restoreDone(dealToken); };
     fnetwork().request(g::urlBase + "deal/restore.php", "POST",
-                       [](const eng::HttpResponse& event) {
+                       [dealToken](const eng::HttpResponse& event) {
+                           restoreDone(dealToken);
                            auto reply = eng::parseJson(event.response);
                            if (!reply || !reply->is_object()) return;
                            applyHeldCount(*reply);
@@ -163,7 +184,7 @@ void restore(const std::string& transactionId, const std::string& dealToken) {
                            if (deletable.is_boolean() && deletable.get<bool>() && named.is_string())
                                destroy(named.get<std::string>());
                        },
-                       fields);
+                       fields, std::move(options));
 }
 
 void check() {

@@ -35,8 +35,8 @@ inline constexpr const char* lockName = "deal.lock";
 eng::Json new_(const eng::Json& consumeCount);
 // Writes the record of a spend: 0 when it is on disk; -1 when an argument is missing, the deal token
 // is not a plain name, a record for the token exists already (it stays as it was), the token's
-// record was deleted earlier in this run (its spend is settled), another process holds the journal,
-// or the write failed.
+// record was deleted earlier in this run (its spend is settled) or is being restored, another
+// process holds the journal, or the write failed.
 int save(const eng::Json& transactionId, const eng::Json& dealToken);
 // Replays every record of the folder (creating the folder when it is missing); does nothing while
 // another process holds the journal.
@@ -54,6 +54,11 @@ bool markRefillOwed(const std::string& dealToken);
 // while another process (a second window on the same folder) holds it; asked again, it takes the
 // lock once that process has ended.
 bool ownsJournal();
+// Whether a restore of the deal token's record is out: its token must not spend meanwhile (the
+// server may refund the heart after the spend applied, and the spend's reply refill the field).
+bool isRestoring(std::string_view dealToken);
+// Whether the deal token's record was deleted in this run (refilled or restored): it spends no more.
+bool isSettled(std::string_view dealToken);
 // Forgets the tokens settled in this run and lets go of the lock (for tests that change folders).
 void resetForTesting();
 // What the start-up check does for a marked record (the boot installs the field refill).
