@@ -58,6 +58,9 @@ function response(status, headers, body)
     return
   end
   if body:find("Fatal error", 1, true) then refused = refused + 1 else other = other + 1 end
+  -- A lost or refused reply leaves this client without its next deal token: as the game does, it
+  -- asks get_item for the open one before it spends again.
+  deal = nil
 end
 
 function done(summary, latency, requests)

@@ -10,22 +10,27 @@ function setup(thread)
   threads[#threads + 1] = thread
 end
 
-local accounts, i, base
+local requests, i
 
+-- Every request is built once, up front: the load generator then spends its time on the wire, not
+-- on building bodies (a sign-in's body is the same every time for one account).
 function init(args)
-  accounts = mp.accounts(os.getenv("BENCH_ACCOUNTS"))
-  base = os.getenv("BENCH_PATH")
+  local accounts = mp.accounts(os.getenv("BENCH_ACCOUNTS"))
+  local base = os.getenv("BENCH_PATH")
+  requests = {}
+  for n, a in ipairs(accounts) do
+    requests[n] = mp.request(base .. "user/init.php", {
+      { "token", a.token }, { "uid", a.uid }, { "app_ver", "1" }, { "platform", "Android" },
+      { "model", "Pixel 7" }, { "platform_ver", "14" }, { "device_id", "bench-device" } })
+  end
   i = (tonumber(id) or 0) * 7
   bad = 0
 end
 
 function request()
-  if not accounts then init({}) end  -- wrk also calls request() once in its main state
-  i = i % #accounts + 1
-  local a = accounts[i]
-  return mp.request(base .. "user/init.php", {
-    { "token", a.token }, { "uid", a.uid }, { "app_ver", "1" }, { "platform", "Android" },
-    { "model", "Pixel 7" }, { "platform_ver", "14" }, { "device_id", "bench-device" } })
+  if not requests then init({}) end  -- wrk also calls request() once in its main state
+  i = i % #requests + 1
+  return requests[i]
 end
 
 function response(status, headers, body)

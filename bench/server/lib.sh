@@ -1,13 +1,29 @@
 # Shared pieces of the load scripts (run.sh, fleet.sh): sourced, not run.
 # Expects $work (a private temporary folder), $bin (the server binary) and $here (this folder).
+#
+# Pinning: BENCH_SERVER_CPUS (e.g. 0-5) runs the server on those cores, BENCH_LOAD_CPUS (e.g. 6-11)
+# the load generator on those, with taskset; unset, both run anywhere.
 
-# start_server NAME DB CONFIG [ARGS...]: starts a server on a free port; sets server_pid and base.
-# Every pid started is appended to $work/pids, so that the caller's cleanup can stop them all.
+# load_wrk ARGS...: wrk on the load generator's cores.
+load_wrk() {
+  if [ -n "${BENCH_LOAD_CPUS:-}" ]; then taskset -c "$BENCH_LOAD_CPUS" wrk "$@"; else wrk "$@"; fi
+}
+
+# start_server NAME DB CONFIG [ARGS...]: starts a server on a free port (on the cores of
+# $server_cpus, else of BENCH_SERVER_CPUS); sets server_pid and base. Every pid started is appended
+# to $work/pids, so that the caller's cleanup can stop them all.
 start_server() {
   local name=$1 db=$2 config=$3
   shift 3
   local data="$work/data-$name"
-  "$bin" --port 0 --data "$data" --db "$db" --config "$config" "$@" >"$work/stdout-$name" 2>"$work/stderr-$name" &
+  local cpus=${server_cpus:-${BENCH_SERVER_CPUS:-}}
+  # Started straight (taskset execs it), so that $! is the server itself, not a subshell.
+  if [ -n "$cpus" ]; then
+    taskset -c "$cpus" "$bin" --port 0 --data "$data" --db "$db" --config "$config" "$@" \
+      >"$work/stdout-$name" 2>"$work/stderr-$name" &
+  else
+    "$bin" --port 0 --data "$data" --db "$db" --config "$config" "$@" >"$work/stdout-$name" 2>"$work/stderr-$name" &
+  fi
   server_pid=$!
   echo "$server_pid" >>"$work/pids"
   for _ in $(seq 200); do [ -s "$work/stdout-$name" ] && break; sleep 0.05; done
@@ -18,7 +34,7 @@ start_server() {
 # stop_server PID: SIGTERM and wait; fails unless it exits 0.
 stop_server() {
   kill -TERM "$1"
-  wait "$1" || { echo "server $1 did not exit cleanly" >&2; exit 1; }
+  wait "$1" || { echo "server $1 did not exit cleanly (status $?)" >&2; cat "$work"/stderr-* >&2; exit 1; }
 }
 
 # register_accounts BASE COUNT FILE: registers COUNT accounts, writes "uid token" lines to FILE.

@@ -2,12 +2,15 @@
 # A throw-away PostgreSQL cluster for benchmarks and manual runs.
 #   pg_cluster.sh start DIR PORT   prints the connection URL (unix socket in DIR, trust auth)
 #   pg_cluster.sh stop DIR
+# PG_CPUS=0-2 runs the cluster on those cores only (taskset; every backend inherits it).
 # As root, the cluster runs as the `postgres` user (runuser), since PostgreSQL refuses to run as root.
 set -euo pipefail
 cmd=${1:?start|stop}; dir=${2:?directory}
 bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
 [ -x "$bindir/initdb" ] || { echo "no PostgreSQL binaries under /usr/lib/postgresql" >&2; exit 1; }
-as_pg() { if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi; }
+pin=()
+[ -n "${PG_CPUS:-}" ] && pin=(taskset -c "$PG_CPUS")
+as_pg() { if [ "$(id -u)" -eq 0 ]; then "${pin[@]}" runuser -u postgres -- "$@"; else "${pin[@]}" "$@"; fi; }
 case "$cmd" in
   start)
     port=${3:-55433}

@@ -5,6 +5,7 @@
 #   bash bench/server/run.sh [sqlite|postgresql|both] [DURATION] [CONNECTIONS]
 #   (defaults: sqlite 10s 32)
 #   BLOOMREAP_SERVER=PATH measures another build of the server (side by side with an older one).
+#   BENCH_SERVER_CPUS=0-7 BENCH_LOAD_CPUS=8-13 pins the server and wrk to disjoint cores (taskset).
 #
 # Prints one RESULT line per endpoint (requests/s, p50, p99) and the ledger check. A spend counts
 # only when durable: SQLite runs in the default pipelined mode (group commit, a syncer thread
@@ -38,7 +39,7 @@ source "$here/lib.sh"
 
 # Enough hearts for every spend of the run; everything else is the shipped default.
 cat >"$work/bench.json" <<JSON
-{"account": {"starting_hearts": 10000000}}
+{"account": {"starting_hearts": 10000000}${BENCH_SERVER_CONFIG:+, $BENCH_SERVER_CONFIG}}
 JSON
 
 run_backend() {
@@ -52,18 +53,19 @@ run_backend() {
   register_accounts "$base" "$conns" "$work/spenders-$name"
 
   export BENCH_DIR="$here" BENCH_PATH="$path"
-  BENCH_ACCOUNTS="$work/accounts-$name" wrk -t 8 -c "$conns" -d "$duration" -s "$here/init.lua" "$base" | grep RESULT
-  BENCH_ACCOUNTS="$work/accounts-$name" wrk -t 8 -c "$conns" -d "$duration" -s "$here/get_item.lua" "$base" | grep RESULT
+  BENCH_ACCOUNTS="$work/accounts-$name" load_wrk -t 8 -c "$conns" -d "$duration" -s "$here/init.lua" "$base" | grep RESULT
+  BENCH_ACCOUNTS="$work/accounts-$name" load_wrk -t 8 -c "$conns" -d "$duration" -s "$here/get_item.lua" "$base" | grep RESULT
   # The disk's own fsync latency right before the spends: the floor under their tail.
   "$probe" "$data" 1000 || true
   local spend_out
-  spend_out=$(BENCH_ACCOUNTS="$work/spenders-$name" wrk -t "$conns" -c "$conns" -d "$duration" \
+  spend_out=$(BENCH_ACCOUNTS="$work/spenders-$name" load_wrk -t "$conns" -c "$conns" -d "$duration" \
     -s "$here/consume.lua" "$base" | grep RESULT)
   echo "$spend_out"
 
   stop_server "$server_pid"
   server_pid=""
   grep -h "sqlite writer" "$data/server.log" | sed 's/^[^ ]* /STORE /' || true
+  grep -h "time per request" "$data/server.log" | sed 's/^[^ ]* /TIMES /' || true
   echo "LOAD $(uptime | sed 's/.*load average/load average/')"
   check_ledger "$name" "$db" "$spend_out" "$conns"
 }

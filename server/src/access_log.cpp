@@ -77,7 +77,7 @@ void AccessLog::request(const std::string& method, const std::string& path, int 
     append(std::move(line));
 }
 
-void AccessLog::note(const std::string& text) { append(timestamp() + " " + sanitizeForLog(text, 500, true)); }
+void AccessLog::note(const std::string& text) { append(timestamp() + " " + sanitizeForLog(text, 4000, true)); }
 
 void AccessLog::flush() {
     std::string out;

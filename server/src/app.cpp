@@ -1,6 +1,8 @@
 #include "app.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <unordered_map>
 
@@ -18,6 +20,11 @@ using Clock = std::chrono::steady_clock;
 
 // The uid of the request being served, for its log line; each request runs on one worker thread.
 thread_local int64_t t_uid = 0;
+// When the request being served had its body read and its work done (see RouteTimes).
+struct RequestMoments {
+    Clock::time_point parsed, worked;
+};
+thread_local RequestMoments t_times;
 
 std::string dumpJson(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
 
@@ -73,6 +80,17 @@ json resolveUrls(const json& in, const std::string& base) {
 }
 } // namespace
 
+// Where an endpoint's time goes, summed over its requests (the store's own split is in its stats):
+// from the complete request to a worker taking it, reading the multipart body, the endpoint's
+// work (field checks, economy, store), and building the reply (JSON and the log line).
+struct RouteTimes {
+    std::atomic<uint64_t> requests{0}, handOverNanos{0}, parseNanos{0}, workNanos{0}, replyNanos{0};
+};
+
+uint64_t nanosBetween(Clock::time_point a, Clock::time_point b) {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(b - a).count());
+}
+
 struct App::Impl {
     Impl(const Config& c, Store& s, AppOptions o, AccessLog& l)
         : cfg(c), store(s), opt(std::move(o)), log(l), economy(s, c) {}
@@ -91,6 +109,7 @@ struct App::Impl {
     std::string adsReply;
     json storeReward;
     std::unordered_map<std::string, std::function<json(const Form&)>> post;
+    std::unordered_map<std::string, std::unique_ptr<RouteTimes>> times;  // one per endpoint, made at start
 
     void setupRoutes();
     HttpLimits limits() const;
@@ -103,6 +122,7 @@ struct App::Impl {
     HttpResponse guarded(const std::string& rel, const std::function<HttpResponse()>& fn);
     HttpResponse onPost(const HttpRequest& req, const std::string& rel);
     HttpResponse onGet(const HttpRequest& req, const std::string& rel);
+    std::string describeTimes() const;
 };
 
 std::string App::Impl::relative(const std::string& path) const {
@@ -245,12 +265,39 @@ HttpResponse App::Impl::guarded(const std::string& rel, const std::function<Http
 
 HttpResponse App::Impl::handle(const HttpRequest& req) {
     t_uid = 0;
+    t_times = {};
+    const auto start = Clock::now();
     const std::string rel = relative(req.path);
     HttpResponse res = route(req, rel);
     double ms = std::chrono::duration<double, std::milli>(Clock::now() - req.received).count();
     log.request(req.method, req.path, res.status, ms, t_uid, req.clientAddress);
     t_uid = 0;
+    if (auto it = times.find(rel); it != times.end() && t_times.worked != Clock::time_point{}) {
+        RouteTimes& t = *it->second;
+        t.requests.fetch_add(1, std::memory_order_relaxed);
+        t.handOverNanos.fetch_add(nanosBetween(req.received, start), std::memory_order_relaxed);
+        t.parseNanos.fetch_add(nanosBetween(start, t_times.parsed), std::memory_order_relaxed);
+        t.workNanos.fetch_add(nanosBetween(t_times.parsed, t_times.worked), std::memory_order_relaxed);
+        t.replyNanos.fetch_add(nanosBetween(t_times.worked, Clock::now()), std::memory_order_relaxed);
+    }
     return res;
+}
+
+std::string App::Impl::describeTimes() const {
+    std::string out;
+    for (const auto& [rel, t] : times) {
+        uint64_t n = t->requests.load();
+        if (n == 0) continue;
+        auto ms = [n](const std::atomic<uint64_t>& v) { return double(v.load()) / 1e6 / double(n); };
+        char line[300];
+        std::snprintf(line, sizeof line,
+                      "%stime per request of %s (%llu): hand-over to a worker %.3f ms, multipart %.3f ms, "
+                      "work %.3f ms, reply and log %.3f ms",
+                      out.empty() ? "" : "; ", rel.c_str(), static_cast<unsigned long long>(n), ms(t->handOverNanos),
+                      ms(t->parseNanos), ms(t->workNanos), ms(t->replyNanos));
+        out += line;
+    }
+    return out;
 }
 
 HttpResponse App::Impl::route(const HttpRequest& req, const std::string& rel) {
@@ -268,7 +315,9 @@ HttpResponse App::Impl::onPost(const HttpRequest& req, const std::string& rel) {
     Form form;
     if (err == MultipartError::None) err = parseMultipartBody(req.body, boundary, form);
     if (err != MultipartError::None) return refusalResponse(400, describe(err));
+    t_times.parsed = Clock::now();
     json reply = post.at(rel)(form);
+    t_times.worked = Clock::now();
     if (rel == "ads/init.php") {
         HttpResponse res;
         res.body = adsReply;
@@ -307,6 +356,7 @@ HttpLimits App::Impl::limits() const {
     l.maxHeaderBytes = cfg.maxHeaderBytes;
     l.maxHeaderFields = cfg.maxHeaderFields;
     l.maxBodyBytes = cfg.maxBodyBytes;
+    l.maxBodyBytesInFlight = cfg.maxBodyBytesInFlight;
     l.trustedProxies = cfg.trustedProxies;
     return l;
 }
@@ -314,6 +364,7 @@ HttpLimits App::Impl::limits() const {
 App::App(const Config& config, Store& store, AppOptions options, AccessLog& log)
     : impl_(std::make_unique<Impl>(config, store, std::move(options), log)) {
     impl_->setupRoutes();
+    for (const auto& [rel, fn] : impl_->post) impl_->times.emplace(rel, std::make_unique<RouteTimes>());
     impl_->http = std::make_unique<HttpServer>(
         impl_->limits(), [m = impl_.get()](const HttpRequest& req) { return m->handle(req); }, log);
 }
@@ -348,6 +399,13 @@ int App::bind() {
 }
 
 void App::run() { impl_->http->run(); }
+
+std::string App::describeStats() const {
+    std::string times = impl_->describeTimes();
+    std::string http = impl_->http->describeStats();
+    if (times.empty() || http.empty()) return times + http;
+    return times + "; " + http;
+}
 
 void App::stop() { impl_->http->stop(); }
 

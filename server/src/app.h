@@ -32,6 +32,8 @@ public:
     void run();
     // Safe from any thread, also before run() has started.
     void stop();
+    // Where the endpoints' time went, for the log at shutdown ("" when nothing was served).
+    std::string describeStats() const;
 
 private:
     struct Impl;

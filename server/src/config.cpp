@@ -14,7 +14,7 @@ namespace {
 const char* kDefaults = R"JSON({
   "server": {
     "public_base_url": "",
-    "threads": 64,
+    "threads": 256,
     "io_threads": 4,
     "header_timeout_seconds": 5,
     "body_timeout_seconds": 10,
@@ -25,6 +25,7 @@ const char* kDefaults = R"JSON({
     "max_header_fields": 64,
     "trusted_proxies": [],
     "max_body_bytes": 65536,
+    "max_body_bytes_in_flight": 33554432,
     "db_pool_size": 32,
     "sqlite_sync": "pipelined"
   },
@@ -252,6 +253,8 @@ Config loadConfig(const std::string& path) {
         c.trustedProxies.push_back(boost::asio::ip::make_address(p.get<std::string>()).to_string());
     c.dbPoolSize = static_cast<int>(needInt(c.doc, "server", "db_pool_size", 1, 1000));
     c.maxBodyBytes = static_cast<size_t>(needInt(c.doc, "server", "max_body_bytes", 1024, 64 * 1024));
+    c.maxBodyBytesInFlight =
+        static_cast<size_t>(needInt(c.doc, "server", "max_body_bytes_in_flight", 64 * 1024, int64_t{1} << 40));
     c.publicBaseUrl = c.doc["server"]["public_base_url"].get<std::string>();
     c.sqliteSyncFull = c.doc["server"]["sqlite_sync"] == "full";
     const auto& reward = c.doc["shop"]["reward"];

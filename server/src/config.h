@@ -20,7 +20,7 @@ struct Config {
     std::string rewardProductId;
     int64_t rewardHearts = 1;
     std::string publicBaseUrl;  // empty: the address the server prints at start-up
-    int threads = 64;
+    int threads = 256;
     int ioThreads = 4;
     int headerTimeoutSeconds = 5;
     int bodyTimeoutSeconds = 10;
@@ -32,6 +32,7 @@ struct Config {
     std::vector<std::string> trustedProxies;  // addresses whose X-Forwarded-For is believed
     int dbPoolSize = 32;
     size_t maxBodyBytes = 64 * 1024;
+    size_t maxBodyBytesInFlight = 32 * 1024 * 1024;
     bool sqliteSyncFull = false;  // server.sqlite_sync: "full" or "pipelined" (see sqlite_store.h)
 };
 

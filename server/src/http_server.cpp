@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include <atomic>
 #include <condition_variable>
@@ -212,6 +213,8 @@ struct HttpServer::Impl {
     std::atomic<bool> stopping{false};
     std::atomic<bool> acceptorClosed{false};
     std::atomic<int> open{0};
+    std::atomic<size_t> bodyBytesInFlight{0};  // reserved by the connections reading a large body
+    std::atomic<uint64_t> repliesSent{0}, sendNanos{0};  // by workers: serialising and send()
 
     std::mutex connectionsMutex;
     std::unordered_set<Connection*> connections;
@@ -233,7 +236,10 @@ struct Connection : std::enable_shared_from_this<Connection> {
         stream.socket().set_option(tcp::no_delay(true), ec);
         ++srv.open;
     }
-    ~Connection() { --srv.open; }
+    ~Connection() {
+        releaseBody();
+        --srv.open;
+    }
 
     void start() {
         {
@@ -307,6 +313,7 @@ struct Connection : std::enable_shared_from_this<Connection> {
         if (int status = checkHeader(reason)) return refuse(status, reason);
         auto& req = parser->get();
         if (parser->is_done()) return dispatch();
+        if (!reserveBody()) return refuse(503, "server busy, try again", true);
         if (beast::iequals(req[http::field::expect], "100-continue")) {
             // The client waits for this before it sends the body.
             auto cont = std::make_shared<http::response<http::empty_body>>(http::status::continue_, req.version());
@@ -318,6 +325,27 @@ struct Connection : std::enable_shared_from_this<Connection> {
             return;
         }
         readBody();
+    }
+
+    // A large body (over kSmallBodyBytes, as announced, or any chunked one, up to the cap) is held
+    // in memory while it arrives: it takes its size from the server's budget of bodies in flight
+    // first, so that ten thousand connections part-way through a body cannot use gigabytes.
+    bool reserveBody() {
+        auto length = parser->content_length();
+        size_t need = length ? static_cast<size_t>(*length) : srv.limits.maxBodyBytes;
+        if (need <= kSmallBodyBytes) return true;
+        size_t before = srv.bodyBytesInFlight.fetch_add(need);
+        if (before + need > srv.limits.maxBodyBytesInFlight) {
+            srv.bodyBytesInFlight.fetch_sub(need);
+            return false;
+        }
+        bodyReserved = need;
+        return true;
+    }
+    void releaseBody() {
+        if (bodyReserved == 0) return;
+        srv.bodyBytesInFlight.fetch_sub(bodyReserved);
+        bodyReserved = 0;
     }
 
     void readBody() {
@@ -363,6 +391,7 @@ struct Connection : std::enable_shared_from_this<Connection> {
         keepAlive = msg.keep_alive();
         version = msg.version();
         parser.reset();
+        releaseBody();
         return req;
     }
 
@@ -392,8 +421,13 @@ struct Connection : std::enable_shared_from_this<Connection> {
         HttpResponse res = run(first);
         for (int served = 1;; ++served) {
             bool keep = keepAlive && !srv.stopping;
+            auto t0 = Clock::now();
             auto wire = std::make_shared<std::string>(serialize(res, version, keep, head));
             ssize_t n = ::send(stream.socket().native_handle(), wire->data(), wire->size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+            srv.repliesSent.fetch_add(1, std::memory_order_relaxed);
+            srv.sendNanos.fetch_add(
+                static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count()),
+                std::memory_order_relaxed);
             bool failed = n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
             size_t sent = n > 0 ? static_cast<size_t>(n) : 0;
             if (failed || sent < wire->size() || !keep || served >= kMostServedOnWorker || !nextRequestArrived()) {
@@ -468,8 +502,9 @@ struct Connection : std::enable_shared_from_this<Connection> {
         waitForRequest();
     }
 
-    // A refusal ends the connection: what follows in the stream cannot be trusted.
-    void refuse(int status, const std::string& reason) {
+    // A refusal ends the connection: what follows in the stream cannot be trusted. `retryLater`:
+    // the refusal is for now only (503, Retry-After).
+    void refuse(int status, const std::string& reason, bool retryLater = false) {
         std::string method = "-", path = "-";
         if (parser) {
             method = std::string(parser->get().method_string());
@@ -479,7 +514,9 @@ struct Connection : std::enable_shared_from_this<Connection> {
         srv.log.request(method, path, status, 0, 0, peer);
         if (parser) version = parser->get().version();
         head = false;
-        write(refusalResponse(status, reason), true);
+        HttpResponse r = refusalResponse(status, reason);
+        if (retryLater) r.headers.emplace_back("Retry-After", "1");
+        write(r, true);
     }
 
     // After the last reply, read (and drop) what the client still sends for a moment, so that
@@ -504,6 +541,7 @@ struct Connection : std::enable_shared_from_this<Connection> {
 
     void close() {
         state = State::Closing;
+        releaseBody();
         boost::system::error_code ec;
         stream.socket().shutdown(tcp::socket::shutdown_both, ec);
         stream.close();
@@ -525,6 +563,7 @@ struct Connection : std::enable_shared_from_this<Connection> {
     bool head = false;
     bool registered = false;
     unsigned version = 11;
+    size_t bodyReserved = 0;  // taken from the budget of bodies in flight
 };
 
 void HttpServer::Impl::accept() {
@@ -612,6 +651,15 @@ void HttpServer::run() {
     m.ioc.run();  // returns once the acceptor is closed and every connection has ended
     for (auto& t : io) t.join();
     m.pool->join();
+}
+
+std::string HttpServer::describeStats() const {
+    uint64_t n = impl_->repliesSent.load();
+    if (n == 0) return "";
+    char line[160];
+    std::snprintf(line, sizeof line, "%llu replies put on the wire by workers, %.3f ms each (serialise and send)",
+                  static_cast<unsigned long long>(n), double(impl_->sendNanos.load()) / 1e6 / double(n));
+    return line;
 }
 
 void HttpServer::stop() {

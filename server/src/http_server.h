@@ -18,7 +18,7 @@ namespace br {
 
 struct HttpLimits {
     int ioThreads = 4;                  // event-loop threads
-    int workerThreads = 64;             // threads that run requests (database work)
+    int workerThreads = 256;            // threads that run requests (database work)
     int headerTimeoutSeconds = 5;       // from a request's first byte to the end of its header
     int bodyTimeoutSeconds = 10;        // from the end of the header to the end of the body
     int keepAliveTimeoutSeconds = 5;    // idle time allowed between two requests of a connection
@@ -27,6 +27,9 @@ struct HttpLimits {
     size_t maxHeaderBytes = 8192;       // request line and header fields together
     size_t maxHeaderFields = 64;
     size_t maxBodyBytes = 64 * 1024;
+    // Bodies over kSmallBodyBytes, summed over the connections that are reading one: past this a
+    // newcomer's large body gets 503 before it is read (see HttpServer).
+    size_t maxBodyBytesInFlight = 32 * 1024 * 1024;
     std::vector<std::string> trustedProxies;  // peers whose X-Forwarded-For is believed
 };
 
@@ -62,6 +65,10 @@ void splitTarget(std::string_view target, std::string& path, std::map<std::strin
 std::string clientAddress(const std::string& peer, std::string_view forwardedFor,
                           const std::vector<std::string>& trustedProxies);
 
+// A body of at most this many bytes is read without asking the budget of bodies in flight: every
+// body the game sends is far smaller, so only large ones can ever be refused for want of memory.
+inline constexpr size_t kSmallBodyBytes = 4096;
+
 class HttpServer {
 public:
     HttpServer(HttpLimits limits, HttpHandler handler, AccessLog& log);
@@ -74,6 +81,8 @@ public:
     void run();
     // Safe from any thread, also before run().
     void stop();
+    // The time workers spent putting replies on the wire ("" when they sent none).
+    std::string describeStats() const;
 
 private:
     struct Impl;

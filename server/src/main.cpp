@@ -157,6 +157,7 @@ int main(int argc, char** argv) {
         app.run();
         store->close();
         if (auto stats = store->describeStats(); !stats.empty()) log.note(stats);
+        if (auto times = app.describeStats(); !times.empty()) log.note(times);
         log.note("stopped");
         return 0;
     } catch (const std::exception& e) {

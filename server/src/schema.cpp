@@ -15,16 +15,17 @@ namespace br {
 //              debits are the applied spends: item = SUM(ledger.delta) - applied spends.
 // devices      notification registrations.
 //
-// Few indexes on purpose: every spend writes one random page (its transaction id), the rest lands
-// on pages shared by the whole batch (ledger tail, accounts, time-ordered deal tokens). The ledger
-// check scans with GROUP BY instead of per-account index lookups.
+// Few indexes on purpose: every spend writes one random page (its transaction id, under which the
+// row itself lives: no rowid table, no second index, no AUTOINCREMENT counter), the rest lands on
+// pages shared by the whole batch (ledger tail, accounts, time-ordered deal tokens). The ledger
+// check scans with GROUP BY instead of per-account index lookups. Files made before keep their
+// `spends` with a rowid and a unique index on transaction_id: the same queries serve both.
 namespace {
 // `{T}` ends the tables keyed by a text: "WITHOUT ROWID" in SQLite, where the row then lives in
 // the primary key's b-tree (one random page per insert instead of two), nothing in PostgreSQL.
 const char* kTablesCommon[] = {
     R"(CREATE TABLE IF NOT EXISTS spends (
-        id {ID},
-        transaction_id TEXT NOT NULL UNIQUE,
+        transaction_id TEXT NOT NULL PRIMARY KEY,
         uid BIGINT NOT NULL,
         deal_token TEXT NOT NULL,
         status TEXT NOT NULL CHECK (status IN ('applied', 'void')),
@@ -32,7 +33,7 @@ const char* kTablesCommon[] = {
         consume_count BIGINT,
         next_deal_token TEXT,
         refunded INTEGER NOT NULL DEFAULT 0,
-        created_at BIGINT NOT NULL))",
+        created_at BIGINT NOT NULL){T})",
     R"(CREATE TABLE IF NOT EXISTS grants (
         uid BIGINT NOT NULL,
         kind TEXT NOT NULL,

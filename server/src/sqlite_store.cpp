@@ -11,6 +11,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -27,10 +28,27 @@ void raiseMax(std::atomic<uint64_t>& m, uint64_t v) {
     }
 }
 
-// WAL size (pages, 16 MiB) at which the writer checkpoints. A checkpoint's pause is mostly its two
-// fsyncs (WAL, then database file), nearly the same for 500 pages as for 4000 (the batches keep
-// rewriting the same pages): fewer, larger checkpoints leave the writer far more of its time.
+// Checkpoints run in two steps, so that the writer never waits for the long part. The checkpointer
+// thread copies the WAL's frames into the database and fsyncs it (milliseconds, beside the writer)
+// once kBackgroundPages frames are not yet copied. Once the WAL holds kCheckpointPages (16 MiB), the
+// writer itself copies, between two batches, the few frames written since (kCatchUpPages at most,
+// a short pause): with every frame copied, the next batch starts the WAL again from its beginning.
+// Should the checkpointer fall behind, the writer copies everything itself at kForcedPages.
+constexpr int kBackgroundPages = 1000;
 constexpr int kCheckpointPages = 4000;
+constexpr int kCatchUpPages = 400;
+constexpr int kForcedPages = 12000;
+
+// Syncer threads. With one, a batch committed just after an fsync began waits for that fsync and then
+// its own; with two, the second starts its fsync at once, beside the first (the file system lets both
+// run, and a later one covers everything committed before it began).
+constexpr int kSyncers = 2;
+
+// SQLite's memory statistics take a global mutex on every allocation; the server reads none.
+void configureSqliteOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
 
 [[noreturn]] void fail(sqlite3* db, const std::string& what) {
     int code = sqlite3_extended_errcode(db);
@@ -73,14 +91,23 @@ public:
     std::string_view forUpdate() const override { return ""; }
 
 private:
+    // Statements are looked up by the address of their text first (the SQL is nearly always a
+    // literal, so the address repeats) and the text is compared, since a built string may reuse
+    // an address; only a miss hashes the whole text. Both lookups come before any allocation.
     sqlite3_stmt* prepare(std::string_view sql) {
+        auto byAddress = byAddress_.find(sql.data());
+        if (byAddress != byAddress_.end() && byAddress->second.first == sql) return byAddress->second.second;
         auto it = cache_.find(std::string(sql));
-        if (it != cache_.end()) return it->second;
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &st,
-                               nullptr) != SQLITE_OK)
-            fail(db_, "prepare");
-        cache_.emplace(std::string(sql), st);
+        if (it != cache_.end()) {
+            st = it->second;
+        } else {
+            if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &st,
+                                   nullptr) != SQLITE_OK)
+                fail(db_, "prepare");
+            it = cache_.emplace(std::string(sql), st).first;
+        }
+        if (byAddress_.size() < 256) byAddress_[sql.data()] = {std::string_view(it->first), st};
         return st;
     }
 
@@ -130,9 +157,11 @@ private:
 
     sqlite3* db_;
     std::unordered_map<std::string, sqlite3_stmt*> cache_;
+    std::unordered_map<const char*, std::pair<std::string_view, sqlite3_stmt*>> byAddress_;
 };
 
 SqliteStore::SqliteStore(std::string path, const StoreOptions& options) : path_(std::move(path)), options_(options) {
+    configureSqliteOnce();
     auto parent = std::filesystem::path(path_).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent);
     writer_ = openConnection(true);
@@ -158,9 +187,15 @@ SqliteStore::SqliteStore(std::string path, const StoreOptions& options) : path_(
     sqlite3_wal_hook(writer_->db(), &SqliteStore::walHook, this);
     writerThread_ = std::thread([this] { writerLoop(); });
     pthread_setname_np(writerThread_.native_handle(), "br-sqlite-write");
+    checkpointer_ = openConnection(true);
+    checkpointer_->run("PRAGMA synchronous=FULL");  // the checkpoint fsyncs the WAL, then the database
+    checkpointerThread_ = std::thread([this] { checkpointerLoop(); });
+    pthread_setname_np(checkpointerThread_.native_handle(), "br-sqlite-ckpt");
     if (options_.sqliteSync == SqliteSync::Pipelined) {
-        syncerThread_ = std::thread([this] { syncerLoop(); });
-        pthread_setname_np(syncerThread_.native_handle(), "br-sqlite-sync");
+        for (int i = 0; i < kSyncers; ++i) {
+            syncerThreads_.emplace_back([this] { syncerLoop(); });
+            pthread_setname_np(syncerThreads_.back().native_handle(), "br-sqlite-sync");
+        }
     }
 }
 
@@ -403,8 +438,10 @@ void SqliteStore::syncerLoop() {
         }
         syncWal();  // one fsync for every batch committed so far
         {
+            // Every batch up to this one was committed before the fsync began, so all of them are
+            // on disk now, even those another syncer took and has not finished with.
             std::lock_guard lock(syncMutex_);
-            durableSeq_.store(work.back().seq);
+            if (work.back().seq > durableSeq_.load()) durableSeq_.store(work.back().seq);
         }
         durableCv_.notify_all();
         auto now = std::chrono::steady_clock::now();
@@ -419,32 +456,44 @@ void SqliteStore::syncerLoop() {
     }
 }
 
+void SqliteStore::syncFile(const std::string& path, int& fd) {
+    if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fdatasync(fd) != 0) {
+        // The data of answered requests could be lost: stop, as PostgreSQL does on an fsync failure.
+        std::fprintf(stderr, "bloomreap-server: fdatasync of %s failed: %s\n", path.c_str(), std::strerror(errno));
+        std::abort();
+    }
+}
+
 void SqliteStore::syncWal() {
     auto t0 = std::chrono::steady_clock::now();
     const std::string wal = path_ + "-wal";
-    struct stat st{};
-    bool exists = ::stat(wal.c_str(), &st) == 0;
-    if (exists && (walFd_ < 0 || static_cast<unsigned long>(st.st_ino) != walIno_)) {
-        if (walFd_ >= 0) ::close(walFd_);
-        walFd_ = ::open(wal.c_str(), O_RDONLY | O_CLOEXEC);
-        walIno_ = static_cast<unsigned long>(st.st_ino);
-        // The WAL's directory entry must be durable too (SQLite does this on its own first sync).
-        auto dir = std::filesystem::path(path_).parent_path().string();
-        int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dfd >= 0) {
-            ::fsync(dfd);
-            ::close(dfd);
+    int fd = -1;
+    {
+        // The syncers share the descriptors; only opening them is serialised, not the fsyncs.
+        std::lock_guard lock(fdMutex_);
+        struct stat st{};
+        if (::stat(wal.c_str(), &st) == 0) {
+            if (walFd_ < 0 || static_cast<unsigned long>(st.st_ino) != walIno_) {
+                if (walFd_ >= 0) retiredFds_.push_back(walFd_);  // another syncer may still use it
+                walFd_ = ::open(wal.c_str(), O_RDONLY | O_CLOEXEC);
+                walIno_ = static_cast<unsigned long>(st.st_ino);
+                // The WAL's directory entry must be durable too (SQLite does this on its own first sync).
+                auto dir = std::filesystem::path(path_).parent_path().string();
+                int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                if (dfd >= 0) {
+                    ::fsync(dfd);
+                    ::close(dfd);
+                }
+            }
+            fd = walFd_;
+        } else {
+            // Checkpointed away: the database holds it.
+            if (dbFd_ < 0) dbFd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+            fd = dbFd_;
         }
     }
-    int fd = walFd_;
-    int own = -1;
-    if (!exists) fd = own = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);  // checkpointed away: the database holds it
-    if (fd < 0 || ::fdatasync(fd) != 0) {
-        // The data of answered requests could be lost: stop, as PostgreSQL does on an fsync failure.
-        std::fprintf(stderr, "bloomreap-server: fdatasync of %s failed: %s\n", wal.c_str(), std::strerror(errno));
-        std::abort();
-    }
-    if (own >= 0) ::close(own);
+    syncFile(wal, fd);
     syncs_.fetch_add(1);
     auto took = static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count());
@@ -457,21 +506,68 @@ int SqliteStore::walHook(void* self, sqlite3*, const char*, int pages) {
     return SQLITE_OK;
 }
 
-void SqliteStore::checkpointIfDue() {
-    if (walPages_ < kCheckpointPages) return;
+// One PASSIVE checkpoint on `conn`: copies every frame that no reader still needs into the
+// database (fsyncing the WAL before and the database after). Returns the frames now copied, or -1.
+int SqliteStore::checkpoint(SqliteConn& conn, std::atomic<uint64_t>& count, std::atomic<uint64_t>& nanos,
+                            std::atomic<uint64_t>& longest) {
     auto t0 = std::chrono::steady_clock::now();
-    // PASSIVE, on the writer thread between two batches: no write runs beside it, so it copies
-    // every frame that no reader still needs (readers are short), without waiting for any. Once all
-    // frames are copied, the next write transaction starts the WAL again from its beginning; until
-    // then this runs again after each batch and copies the rest.
-    int logFrames = 0, done = 0;
-    int rc = sqlite3_wal_checkpoint_v2(writer_->db(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &done);
-    if (rc == SQLITE_OK && logFrames >= 0 && done >= logFrames) walPages_ = 0;
-    checkpoints_.fetch_add(1);
+    int logFrames = 0, copied = 0;
+    int rc = sqlite3_wal_checkpoint_v2(conn.db(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied);
     auto took = static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count());
-    checkpointNanos_.fetch_add(took);
-    raiseMax(maxCheckpointNanos_, took);
+    count.fetch_add(1);
+    nanos.fetch_add(took);
+    raiseMax(longest, took);
+    return rc == SQLITE_OK ? copied : -1;
+}
+
+void SqliteStore::checkpointIfDue() {
+    const int pages = walPages_;
+    const int copied = backgroundCopied_.load();
+    const bool due = pages >= kCheckpointPages && (pages - copied <= kCatchUpPages || pages >= kForcedPages);
+    if (due && !checkpointing_.load()) {
+        // Between two batches nothing is written, so this copies the rest: the next batch then
+        // starts the WAL from its beginning.
+        int done = checkpoint(*writer_, checkpoints_, checkpointNanos_, maxCheckpointNanos_);
+        if (done >= pages) {
+            walPages_ = 0;
+            backgroundCopied_ = 0;
+            return;
+        }
+    }
+    if (pages - copied >= kBackgroundPages && !checkpointing_.exchange(true)) {
+        {
+            std::lock_guard lock(checkpointMutex_);
+            checkpointWanted_ = true;
+        }
+        checkpointCv_.notify_one();
+    }
+}
+
+void SqliteStore::checkpointerLoop() {
+    while (true) {
+        {
+            std::unique_lock lock(checkpointMutex_);
+            checkpointCv_.wait(lock, [&] { return checkpointWanted_ || checkpointStopping_; });
+            if (checkpointStopping_) return;
+            checkpointWanted_ = false;
+        }
+        auto t0 = std::chrono::steady_clock::now();
+        std::atomic<uint64_t> ignoredNanos{0}, ignoredLongest{0};
+        int done = checkpoint(*checkpointer_, backgroundCheckpoints_, ignoredNanos, ignoredLongest);
+        // SQLite fsyncs the database only at the end of a checkpoint that reached the WAL's end,
+        // which one beside a busy writer never does: the writer's closing checkpoint would then
+        // flush every page copied since the last restart. Flush them here, beside the writer.
+        if (done > 0) syncFile(path_, checkpointDbFd_);
+        auto took = static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count());
+        backgroundCheckpointNanos_.fetch_add(took);
+        raiseMax(maxBackgroundCheckpointNanos_, took);
+        // Frames copied since the WAL last started again (0 after a restart that this pass
+        // overtook: the writer then counts from its own figure).
+        if (done > 0) backgroundCopied_ = done;
+        checkpointing_ = false;
+    }
 }
 
 void SqliteStore::close() {
@@ -487,9 +583,22 @@ void SqliteStore::close() {
         syncStopping_ = true;
     }
     syncCv_.notify_all();
-    if (syncerThread_.joinable()) syncerThread_.join();
-    if (walFd_ >= 0) ::close(walFd_);
-    walFd_ = -1;
+    for (auto& t : syncerThreads_)
+        if (t.joinable()) t.join();
+    syncerThreads_.clear();
+    for (int fd : retiredFds_) ::close(fd);
+    retiredFds_.clear();
+    {
+        std::lock_guard lock(checkpointMutex_);
+        checkpointStopping_ = true;
+    }
+    checkpointCv_.notify_all();
+    if (checkpointerThread_.joinable()) checkpointerThread_.join();
+    checkpointer_.reset();
+    for (int* fd : {&walFd_, &dbFd_, &checkpointDbFd_}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
+    }
     {
         std::lock_guard lock(readersMutex_);
         readers_.clear();
@@ -506,24 +615,30 @@ void SqliteStore::close() {
 std::string SqliteStore::describeStats() const {
     uint64_t c = commits_.load(), j = jobsDone_.load();
     if (c == 0) return "sqlite writer: no commits";
-    char buf[900];
-    uint64_t k = checkpoints_.load(), n = syncs_.load();
-    std::snprintf(buf, sizeof buf,
-                  "sqlite writer (%s): %llu commits, %llu jobs, %.1f jobs per commit, %.1f us SQL per job, %.3f ms "
-                  "per COMMIT, %llu fsyncs of %.3f ms by the syncer, %llu checkpoints of %.3f ms, writer on CPU "
-                  "%.0f%% of %.1f s; longest batch %.1f ms, fsync %.1f ms, checkpoint %.1f ms; per job: queued %.3f ms, in batch %.3f ms, "
-                  "waiting for fsync %.3f ms; %llu batches run again job by job",
-                  options_.sqliteSync == SqliteSync::Full ? "full" : "pipelined", static_cast<unsigned long long>(c),
-                  static_cast<unsigned long long>(j), double(j) / double(c), j ? jobNanos_.load() / 1e3 / double(j) : 0.0,
-                  commitNanos_.load() / 1e6 / double(c), static_cast<unsigned long long>(n),
-                  n ? syncNanos_.load() / 1e6 / double(n) : 0.0, static_cast<unsigned long long>(k),
-                  k ? checkpointNanos_.load() / 1e6 / double(k) : 0.0,
-                  writerWallNanos_.load() ? 100.0 * double(writerCpuNanos_.load()) / double(writerWallNanos_.load()) : 0.0,
-                  writerWallNanos_.load() / 1e9, maxCommitNanos_.load() / 1e6, maxSyncNanos_.load() / 1e6,
-                  maxCheckpointNanos_.load() / 1e6, j ? queueNanos_.load() / 1e6 / double(j) : 0.0,
-                  j ? batchNanos_.load() / 1e6 / double(j) : 0.0, j ? syncWaitNanos_.load() / 1e6 / double(j) : 0.0,
-                  static_cast<unsigned long long>(fastPassFailures_.load()));
-    return buf;
+    std::string out;
+    auto add = [&out](const char* format, auto... values) {
+        char piece[200];
+        std::snprintf(piece, sizeof piece, format, values...);
+        out += piece;
+    };
+    auto ms = [](uint64_t nanos, uint64_t n) { return n ? double(nanos) / 1e6 / double(n) : 0.0; };
+    auto count = [](const std::atomic<uint64_t>& v) { return static_cast<unsigned long long>(v.load()); };
+    uint64_t k = checkpoints_.load(), b = backgroundCheckpoints_.load(), n = syncs_.load();
+    add("sqlite writer (%s): %llu commits, %llu jobs, %.1f jobs per commit, %.1f us SQL per job, %.3f ms per COMMIT, ",
+        options_.sqliteSync == SqliteSync::Full ? "full" : "pipelined", count(commits_), count(jobsDone_),
+        double(j) / double(c), ms(jobNanos_.load(), j) * 1e3, ms(commitNanos_.load(), c));
+    add("%llu fsyncs of %.3f ms by the syncer, ", count(syncs_), ms(syncNanos_.load(), n));
+    add("%llu checkpoints of %.3f ms in the background, %llu of %.3f ms by the writer, ", count(backgroundCheckpoints_),
+        ms(backgroundCheckpointNanos_.load(), b), count(checkpoints_), ms(checkpointNanos_.load(), k));
+    add("writer on CPU %.0f%% of %.1f s; ",
+        writerWallNanos_.load() ? 100.0 * double(writerCpuNanos_.load()) / double(writerWallNanos_.load()) : 0.0,
+        writerWallNanos_.load() / 1e9);
+    add("longest batch %.1f ms, fsync %.1f ms, checkpoint %.1f ms (background %.1f ms); ", ms(maxCommitNanos_.load(), 1),
+        ms(maxSyncNanos_.load(), 1), ms(maxCheckpointNanos_.load(), 1), ms(maxBackgroundCheckpointNanos_.load(), 1));
+    add("per job: queued %.3f ms, in batch %.3f ms, waiting for fsync %.3f ms; ", ms(queueNanos_.load(), j),
+        ms(batchNanos_.load(), j), ms(syncWaitNanos_.load(), j));
+    add("%llu batches run again job by job", count(fastPassFailures_));
+    return out;
 }
 
 } // namespace br

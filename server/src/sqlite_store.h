@@ -12,13 +12,14 @@
 //   Full       synchronous=FULL: the COMMIT itself fsyncs the WAL; callers are released after it.
 //   Pipelined  synchronous=NORMAL for the COMMIT; a syncer thread fdatasyncs the WAL file and only
 //              then releases the callers of every batch committed before that fsync, while the
-//              writer goes on with the next batch. A read waits, before it returns, for the fsync
+//              writer goes on with the next batch. Two syncers, so that a batch committed while
+//              one fsyncs starts its own fsync at once instead of waiting for that one to end. A read waits, before it returns, for the fsync
 //              of every batch it may have seen. Same guarantee, fsync no longer in the writer's path.
 //
-// Checkpoints: the writer thread itself checkpoints (PASSIVE) between batches once the WAL holds 4000
-// pages. A checkpoint run beside a busy writer never catches up with it, and the WAL would grow
-// without end; between two batches nothing is written, so the checkpoint completes and the WAL
-// starts again from its beginning.
+// Checkpoints: a checkpointer thread copies the WAL into the database and fsyncs it beside the
+// writer (the long part); a checkpoint beside a busy writer never catches up with it, so once the
+// WAL holds 4000 pages the writer copies the few frames written since, between two batches, where
+// nothing else is written: that checkpoint completes and the WAL starts again from its beginning.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -66,8 +67,13 @@ private:
     // Returns true when the batch was committed (some jobs may still have failed on their own).
     bool runBatch(std::vector<Job*>& batch);
     void checkpointIfDue();
+    void checkpointerLoop();
+    static int checkpoint(SqliteConn& conn, std::atomic<uint64_t>& count, std::atomic<uint64_t>& nanos,
+                          std::atomic<uint64_t>& longest);
     void syncerLoop();
     void syncWal();
+    // fdatasyncs `path` through `fd` (opened on first use); aborts the process when that fails.
+    static void syncFile(const std::string& path, int& fd);
     void waitDurable(uint64_t seq);
     static int walHook(void* self, sqlite3*, const char*, int pages);
 
@@ -84,6 +90,16 @@ private:
     bool stopping_ = false;
     std::thread writerThread_;
     int walPages_ = 0;  // writer thread only
+
+    // The checkpointer thread (see checkpointIfDue).
+    std::unique_ptr<SqliteConn> checkpointer_;
+    std::thread checkpointerThread_;
+    std::mutex checkpointMutex_;
+    std::condition_variable checkpointCv_;
+    bool checkpointWanted_ = false;
+    bool checkpointStopping_ = false;
+    std::atomic<bool> checkpointing_{false};  // a pass is asked for or running
+    std::atomic<int> backgroundCopied_{0};    // frames its last pass copied
     uint64_t batchSeq_ = 0;  // writer thread only
 
     // Pipelined durability.
@@ -94,8 +110,12 @@ private:
     std::condition_variable durableCv_;       // readers: durableSeq_ moved
     std::deque<Committed> committed_;
     bool syncStopping_ = false;
-    std::thread syncerThread_;
+    std::vector<std::thread> syncerThreads_;
+    std::mutex fdMutex_;              // walFd_, walIno_, dbFd_, retiredFds_
+    std::vector<int> retiredFds_;     // WAL descriptors replaced while a syncer may use them
     int walFd_ = -1;
+    int dbFd_ = -1;            // the syncer's, once the WAL is checkpointed away
+    int checkpointDbFd_ = -1;  // the checkpointer's
     unsigned long walIno_ = 0;
 
     std::atomic<uint64_t> commits_{0};
@@ -117,6 +137,9 @@ private:
     std::atomic<uint64_t> batchNanos_{0};
     std::atomic<uint64_t> syncWaitNanos_{0};
     std::atomic<uint64_t> checkpointNanos_{0};
+    std::atomic<uint64_t> backgroundCheckpoints_{0};
+    std::atomic<uint64_t> backgroundCheckpointNanos_{0};
+    std::atomic<uint64_t> maxBackgroundCheckpointNanos_{0};
     std::atomic<bool> closed_{false};
 };
 

@@ -405,6 +405,39 @@ TEST(Hostile, PastTheConnectionCapAClientIsRefusedClearly) {
     EXPECT_EQ(status, 200);
 }
 
+TEST(Hostile, LargeBodiesInFlightShareABoundedBudget) {
+    // Room for two bodies of 60,000 bytes in flight; the game's own small bodies never ask.
+    auto server = serverWith(R"({"server": {"max_body_bytes_in_flight": 131072}})", {"--log", "off"});
+    Server& s = *server;
+    const std::string largeHead =
+        postHead(s, "user/init.php", "Content-Type: multipart/form-data; boundary=b\r\nContent-Length: 60000\r\n");
+    std::vector<std::unique_ptr<Raw>> slow;
+    for (int i = 0; i < 2; ++i) {
+        slow.push_back(std::make_unique<Raw>(s.port()));
+        ASSERT_TRUE(slow.back()->send(largeHead + std::string(1000, 'x')));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // both headers read
+    Raw third(s.port());
+    third.send(largeHead + std::string(1000, 'x'));
+    Reply refused = third.reply();
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_EQ(refused.headers["Retry-After"], "1");
+    EXPECT_EQ(refused.j()["reason"], "server busy, try again");
+    EXPECT_TRUE(third.closedWithin(2000));
+    // The game's requests go on meanwhile.
+    EXPECT_EQ(s.post("user/register.php", {{"app_ver", "1"}}).status, 200);
+    // Once a slow body is gone, a large body is read again (and refused for what it is).
+    slow.pop_back();
+    int status = 0;
+    for (int i = 0; i < 100 && status != 400; ++i) {
+        Raw again(s.port());
+        again.send(largeHead + std::string(60000, 'x'));
+        status = again.reply().status;
+        if (status != 400) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(status, 400);
+}
+
 TEST(Hostile, ExpectContinueIsAnswered) {
     Server s({"--log", "off"});
     Raw c(s.port());

@@ -371,3 +371,40 @@ TEST(SqliteStore, AFailingJobInABatchLeavesTheOthersIntact) {
     }
     std::filesystem::remove_all(dir);
 }
+
+TEST(SqliteStore, TheWalStartsAgainUnderASteadyStreamOfWritesAndLosesNothing) {
+    // Writes that never pause, from many threads, each dirtying pages at random (a text key, as a
+    // transaction id does): the checkpoints beside the writer and the writer's closing ones must let
+    // the WAL start again from its beginning, so its file stays small, and every write survives a
+    // reopening of the database.
+    auto dir = std::filesystem::temp_directory_path() / ("br-wal-test-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    const std::string db = (dir / "db.sqlite3").string();
+    constexpr int kThreads = 8, kWrites = 2500;
+    {
+        auto store = openStore("sqlite:" + db);
+        store->write([](Tx& tx) { tx.exec("CREATE TABLE w (k TEXT PRIMARY KEY, v TEXT NOT NULL) WITHOUT ROWID"); });
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&] {
+                for (int i = 0; i < kWrites; ++i) {
+                    const std::string key = crypto::secureRandomHex(32), value(200, 'v');
+                    store->write([&](Tx& tx) { tx.exec("INSERT INTO w (k, v) VALUES (?, ?)", {key, value}); });
+                }
+            });
+        for (auto& th : threads) th.join();
+        // Some 20,000 writes of a random page each: well past the 4000 pages at which the WAL starts
+        // again, and past the 12,000 at which the writer would copy everything itself.
+        const auto walBytes = std::filesystem::file_size(db + "-wal");
+        EXPECT_LT(walBytes, uintmax_t{12000} * 4120) << store->describeStats();
+        store->close();
+    }
+    {
+        auto store = openStore("sqlite:" + db);
+        int64_t rows = 0;
+        store->read([&](Tx& tx) { rows = tx.query("SELECT COUNT(*) FROM w").i(0, 0); });
+        EXPECT_EQ(rows, kThreads * kWrites);
+        store->close();
+    }
+    std::filesystem::remove_all(dir);
+}
