@@ -7,6 +7,7 @@
 #include "Module/object/app_object.h"
 #include "Module/print/print.h"
 #include "eng/device.h"
+#include "eng/log.h"
 
 eng::Json userInfoData = eng::Json::object();
 
@@ -17,6 +18,16 @@ void setOrErase(const char* field, std::optional<eng::Json> value) {
         userInfoData[field] = *value;
     else
         userInfoData.erase(field);
+}
+
+// The account's identity as the game reads it: `uid` a number or a text of digits, `token` a text.
+// A profile without them would replace the stored account by one that can no longer sign in.
+bool identityUsable(const eng::Json& profile) {
+    const eng::Json uid = profile.value("uid", eng::Json()), token = profile.value("token", eng::Json());
+    bool uidUsable = uid.is_number_integer() ||
+                     (uid.is_string() && !uid.get_ref<const std::string&>().empty() &&
+                      uid.get_ref<const std::string&>().find_first_not_of("0123456789") == std::string::npos);
+    return uidUsable && token.is_string() && !token.get_ref<const std::string&>().empty();
 }
 
 std::optional<eng::Json> member(const eng::Json& profile, const char* name) {
@@ -88,6 +99,10 @@ void UserModel::handleReply(const eng::HttpResponse& event) {
     const eng::Json& profile = reply->value("profile", eng::Json());
     if (!profile.is_object()) {
         print("user_model: a reply without a profile is ignored");
+        return;
+    }
+    if (!identityUsable(profile)) {
+        eng::logWarning("user_model: a profile whose uid or token has the wrong type is ignored; the stored account stays");
         return;
     }
     setCache(profile);
