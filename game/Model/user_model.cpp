@@ -42,12 +42,14 @@ UserModel& user_model() { return AppObject<UserModel>::get(); }
 Reader account() { return Reader(userInfoData); }
 
 namespace {
-// A sign-up or sign-in reply the game can use: JSON, and when it reports success, with a profile map.
-// Anything else is a failed attempt of the request, tried again like a bad status.
+// A sign-up or sign-in reply the game can use: JSON, and when it reports success, with a profile map
+// whose identity has the types the game reads. Anything else is a failed attempt of the request,
+// tried again like a bad status.
 bool usableReply(const eng::HttpResponse& event) {
     auto reply = replyMap(event.response);
     if (!reply) return false;
-    return !truthy(reply->value("result", eng::Json())) || reply->value("profile", eng::Json()).is_object();
+    const eng::Json profile = reply->value("profile", eng::Json());
+    return !truthy(reply->value("result", eng::Json())) || (profile.is_object() && identityUsable(profile));
 }
 } // namespace
 
