@@ -146,6 +146,30 @@ TEST_F(HostilePages, PagesOverABoundAreRefusedAndTheViewGoesOn) {
     }
 }
 
+// The resident memory of the process, in bytes.
+int64_t residentBytes() {
+    long pages = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return int64_t{resident} * ::sysconf(_SC_PAGESIZE);
+}
+
+TEST_F(HostilePages, FontsOfEveryNameAndSizeDoNotGrowTheProcess) {
+    auto web = view();
+    auto pageOfFonts = [](int n) {
+        std::string page;
+        for (int k = 0; k < 20; ++k)
+            page += "<div style='font-family:f" + std::to_string(n * 20 + k) + ";font-size:" + std::to_string(n * 20 + k) +
+                    "px;font-weight:" + std::to_string(k * 37) + "'>x</div>";
+        return page;
+    };
+    web->loadHtml(pageOfFonts(0), "http://fonts.test/");
+    const int64_t before = residentBytes();
+    for (int n = 1; n <= 300; ++n) web->loadHtml(pageOfFonts(n), "http://fonts.test/");
+    // 6,000 font names and sizes; each one kept would cost 10-20 KB for the rest of the run.
+    EXPECT_LT(residentBytes() - before, 16 * 1024 * 1024);
+    harmlessStillShows(web);
+}
+
 TEST_F(HostilePages, AnEndlessPageIsCutOffAtItsCap) {
     routes["/endless.html"] = [] { return endless("text/html"); };
     auto web = view();

@@ -155,6 +155,7 @@ TEST_F(HostileAdverts, EachOfTwoAffiliatePanelsClosesItself) {
     ASSERT_TRUE(second);
     ASSERT_NE(first, second);
     ASSERT_TRUE(advanceUntil([&] { return !firstWeb->isLoading() && firstWeb->contentHeight() > 0; }));
+    screenshot("two_affiliate_panels");
 
     std::string close;
     for (const auto& link : firstWeb->links())
@@ -165,6 +166,7 @@ TEST_F(HostileAdverts, EachOfTwoAffiliatePanelsClosesItself) {
     EXPECT_TRUE(first->isRemoved());  // its backdrop went with it
     EXPECT_FALSE(second->isRemoved());
 
+    screenshot("one_affiliate_panel_left");
     ASSERT_TRUE(eng::driver().tapImage("Plugin/ads/Images/closeIcon.png"));
     advance(300);
     EXPECT_TRUE(second->isRemoved());

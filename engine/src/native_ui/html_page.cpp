@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
+#include <string_view>
 #include <unordered_map>
 
 #include <litehtml.h>
@@ -67,6 +69,45 @@ br { display: block; }
 
 const char* const kDefaultFamily = "Noto Sans CJK SC";
 
+// The font machinery keeps what it learns about every family and size it is asked for for the
+// whole run, so a page's fonts are kept to a bounded set: the first of its families that is a
+// generic one or installed on the machine, and sizes rounded ever more coarsely as they grow.
+std::string pageFamily(const char* faceName) {
+    static const std::set<std::string> installed = [] {
+        std::set<std::string> names{"serif", "sans-serif", "sans", "monospace", "cursive", "fantasy", "system-ui"};
+        PangoFontFamily** list = nullptr;
+        int count = 0;
+        pango_font_map_list_families(pango_cairo_font_map_get_default(), &list, &count);
+        for (int i = 0; i < count; ++i) {
+            std::string name = pango_font_family_get_name(list[i]);
+            for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            names.insert(name);
+        }
+        g_free(list);
+        return names;
+    }();
+    std::string_view rest = faceName ? faceName : "";
+    while (!rest.empty()) {
+        size_t comma = rest.find(',');
+        std::string name(rest.substr(0, comma));
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        std::erase_if(name, [](char c) { return c == '"' || c == '\''; });
+        size_t b = name.find_first_not_of(" \t"), e = name.find_last_not_of(" \t");
+        if (b == std::string::npos) continue;
+        name = name.substr(b, e - b + 1);
+        std::string key = name;
+        for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (installed.count(key)) return name;
+    }
+    return kDefaultFamily;
+}
+
+int fontSize(int size) {
+    if (size <= 48) return std::max(size, 1);
+    if (size <= 128) return (size + 2) / 4 * 4;
+    return std::min((size + 8) / 16 * 16, 512);
+}
+
 struct Font {
     PangoFontDescription* description = nullptr;
     int ascent = 0, descent = 0;
@@ -96,11 +137,11 @@ void setColor(cairo_t* cr, const litehtml::web_color& c) {
 
 // Decodes a picture into a cairo surface (premultiplied ARGB); nothing when it cannot, or when a
 // frame of it is larger than the page allows.
-cairo_surface_t* decodeForCairo(const std::string& bytes) {
+cairo_surface_t* decodeForCairo(const std::string& bytes, int64_t pixelsLeft) {
     if (bytes.empty() || bytes.size() > HtmlPage::kMaxImageBytes) return nullptr;
     PictureLimits limits;
     limits.maxSide = HtmlPage::kMaxImageSide;
-    limits.maxPixels = int64_t{HtmlPage::kMaxImageSide} * HtmlPage::kMaxImageSide;
+    limits.maxPixels = std::min(int64_t{HtmlPage::kMaxImageSide} * HtmlPage::kMaxImageSide, pixelsLeft);
     SDL_Surface* argb = decodePicture(bytes, limits);
     if (!argb) return nullptr;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, argb->w, argb->h);
@@ -210,15 +251,13 @@ public:
     litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight, litehtml::font_style italic,
                                    unsigned int decoration, litehtml::font_metrics* fm) override {
         auto font = std::make_unique<Font>();
-        std::string families = faceName && *faceName ? faceName : kDefaultFamily;
-        std::replace(families.begin(), families.end(), '"', ' ');
-        std::replace(families.begin(), families.end(), '\'', ' ');
         // Every page falls back on the CJK face, so Chinese text never shows as boxes.
-        families += std::string(",") + kDefaultFamily;
+        std::string families = pageFamily(faceName) + "," + kDefaultFamily;
         font->description = pango_font_description_new();
         pango_font_description_set_family(font->description, families.c_str());
-        pango_font_description_set_absolute_size(font->description, std::max(size, 1) * PANGO_SCALE);
-        pango_font_description_set_weight(font->description, static_cast<PangoWeight>(std::clamp(weight, 100, 1000)));
+        pango_font_description_set_absolute_size(font->description, fontSize(size) * PANGO_SCALE);
+        pango_font_description_set_weight(font->description,
+                                          static_cast<PangoWeight>(std::clamp((weight + 50) / 100 * 100, 100, 900)));
         pango_font_description_set_style(font->description,
                                          italic == litehtml::fontStyleItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
         PangoContext* pc = pango_layout_get_context(measureLayout_);
@@ -445,6 +484,7 @@ public:
     litehtml::context context_;
     std::string base_, title_, clicked_;
     std::optional<std::string> refusal_;
+    int64_t picturePixels_ = 0;  // of the pictures decoded so far
     int width_ = 0, viewportHeight_ = 0;
     std::map<std::string, cairo_surface_t*> images_;
     HtmlPage::ImageLoader loader_;
@@ -509,8 +549,11 @@ std::string HtmlPage::linkAt(int x, int y) {
 bool HtmlPage::imageArrived(const std::string& url, const std::string& bytes) {
     auto it = container_->images_.find(url);
     if (it == container_->images_.end() || it->second) return false;
-    it->second = decodeForCairo(bytes);
+    // The page's pictures together stay within a budget, however many small files claim big ones.
+    it->second = decodeForCairo(bytes, kMaxPicturePixels - container_->picturePixels_);
     if (!it->second) return false;
+    container_->picturePixels_ +=
+        int64_t{cairo_image_surface_get_width(it->second)} * cairo_image_surface_get_height(it->second);
     container_->layout();
     return true;
 }

@@ -7,10 +7,11 @@
 // bounded: the HTML is cut at kMaxHtmlBytes; a page over one of the bounds of page_bounds.h, or
 // whose tree is deeper than kMaxTreeDepth or costs more than kMaxLayoutCost to lay out, is refused
 // (nothing is laid out, refusal() says why); at most kMaxImages pictures are asked for, only from
-// the web or the app's own files, and a picture with a frame larger than kMaxImageSide on a side
-// is not decoded.
+// the web or the app's own files, and a picture with a frame larger than kMaxImageSide on a side,
+// or past kMaxPicturePixels for the page's pictures together, is not decoded.
 #include <cairo.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -30,6 +31,8 @@ public:
     static constexpr size_t kMaxImages = 64;
     static constexpr int kMaxImageSide = 4096;
     static constexpr size_t kMaxImageBytes = maxBodyBytes(HttpBodyKind::Picture);
+    // All of a page's decoded pictures together (128 MB of pixels).
+    static constexpr int64_t kMaxPicturePixels = int64_t{2} * kMaxImageSide * kMaxImageSide;
     // The parser's own tree (it adds html, head and body, and re-opens formatting elements).
     static constexpr int kMaxTreeDepth = 128;
     static constexpr size_t kMaxTreeElements = 30000;  // each word and space is one
