@@ -162,11 +162,12 @@ TEST_F(HostilePages, FontsOfEveryNameAndSizeDoNotGrowTheProcess) {
                     "px;font-weight:" + std::to_string(k * 37) + "'>x</div>";
         return page;
     };
-    web->loadHtml(pageOfFonts(0), "http://fonts.test/");
+    // What the fonts keep grows to a bound and stays there: 4,000 more font names and sizes after
+    // the first 4,000 add nothing (kept, each would cost 10-20 KB for the rest of the run).
+    for (int n = 0; n < 200; ++n) web->loadHtml(pageOfFonts(n), "http://fonts.test/");
     const int64_t before = residentBytes();
-    for (int n = 1; n <= 300; ++n) web->loadHtml(pageOfFonts(n), "http://fonts.test/");
-    // 6,000 font names and sizes; each one kept would cost 10-20 KB for the rest of the run.
-    EXPECT_LT(residentBytes() - before, 16 * 1024 * 1024);
+    for (int n = 200; n < 400; ++n) web->loadHtml(pageOfFonts(n), "http://fonts.test/");
+    EXPECT_LT(residentBytes() - before, 8 * 1024 * 1024);
     harmlessStillShows(web);
 }
 
