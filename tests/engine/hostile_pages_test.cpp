@@ -132,6 +132,7 @@ TEST_F(HostilePages, PagesOverABoundAreRefusedAndTheViewGoesOn) {
         {"formatting re-opened in every block", reopened, "elements"},
         {"nested inline blocks", "<style>div{display:inline-block}</style>" + repeat("<div>", 90) + "x", "layout"},
         {"300,000 words", repeat("word ", 300000), "words"},
+        {"11,000 floats", repeat("<div style='float:left'>x</div>", 11000), "floats"},
     };
     auto web = view();
     for (const auto& c : cases) {

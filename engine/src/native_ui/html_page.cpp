@@ -179,7 +179,7 @@ std::optional<std::string> layoutOverBudget(const litehtml::element::ptr& root) 
         size_t weight;
     };
     std::vector<Entry> stack{{root, 0, 1}};
-    size_t cost = 0, elements = 0;
+    size_t cost = 0, elements = 0, floats = 0;
     while (!stack.empty()) {
         Entry entry = std::move(stack.back());
         stack.pop_back();
@@ -191,6 +191,9 @@ std::optional<std::string> layoutOverBudget(const litehtml::element::ptr& root) 
         const litehtml::element& e = *entry.element;
         size_t factor = 1;
         litehtml::style_display display = e.get_display();
+        // Each float is placed against every float before it.
+        if (e.get_float() != litehtml::float_none && ++floats > HtmlPage::kMaxFloats)
+            return "more than " + std::to_string(HtmlPage::kMaxFloats) + " floats";
         if (display == litehtml::display_table || display == litehtml::display_inline_table) factor = 3;
         else if (display == litehtml::display_inline_block || e.get_float() != litehtml::float_none ||
                  e.get_element_position() == litehtml::element_position_absolute ||

@@ -37,6 +37,7 @@ public:
     static constexpr int kMaxTreeDepth = 128;
     static constexpr size_t kMaxTreeElements = 30000;  // each word and space is one
     static constexpr size_t kMaxLayoutCost = 60000;
+    static constexpr size_t kMaxFloats = 1000;  // their layout grows with the square of their number
 
     // Asked once per picture address (already resolved against the page's address).
     using ImageLoader = std::function<void(const std::string& url)>;
