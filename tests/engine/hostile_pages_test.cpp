@@ -133,6 +133,8 @@ TEST_F(HostilePages, PagesOverABoundAreRefusedAndTheViewGoesOn) {
         {"nested inline blocks", "<style>div{display:inline-block}</style>" + repeat("<div>", 90) + "x", "layout"},
         {"300,000 words", repeat("word ", 300000), "words"},
         {"11,000 floats", repeat("<div style='float:left'>x</div>", 11000), "floats"},
+        {"20,000 style rules over 4,000 elements", "<style>" + repeat(".a div span{color:red}", 20000) + "</style>" +
+                                                        repeat("<div><span>x</span></div>", 4000), "style rules"},
     };
     auto web = view();
     for (const auto& c : cases) {

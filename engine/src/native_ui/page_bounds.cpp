@@ -114,6 +114,9 @@ public:
                 if (!tag(i, false, i)) return over_;
             }
         }
+        if (selectors_ * elements_ > PageBounds::kMaxStyleMatches)
+            return "style rules matched against elements more than " + std::to_string(PageBounds::kMaxStyleMatches) +
+                   " times";
         return std::nullopt;
     }
 
@@ -222,6 +225,7 @@ private:
         if (name == "svg" || name == "math") ++foreign_;
         // Script and style hold text, not tags (in HTML; inside SVG or MathML they hold elements).
         if (foreign_ == 0 && (name == "script" || name == "style" || name == "textarea" || name == "title")) {
+            const size_t startOfText = next;
             std::string closing = "</" + name;
             size_t end = next;
             while (true) {
@@ -230,6 +234,12 @@ private:
                 end += 2;
             }
             next = end == std::string_view::npos ? html_.size() : end;
+            if (name == "style") {
+                // Every selector is matched against every element.
+                std::string_view sheet = html_.substr(startOfText, next - startOfText);
+                selectors_ += static_cast<size_t>(std::count(sheet.begin(), sheet.end(), '{') +
+                                                  std::count(sheet.begin(), sheet.end(), ','));
+            }
         }
         return true;
     }
@@ -260,7 +270,7 @@ private:
     std::vector<std::string> open_;
     std::vector<std::string> closedFormatting_;
     int foreign_ = 0;
-    size_t elements_ = 0, attributes_ = 0, texts_ = 0;
+    size_t elements_ = 0, attributes_ = 0, texts_ = 0, selectors_ = 0;
     std::optional<std::string> over_;
 };
 

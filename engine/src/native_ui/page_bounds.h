@@ -18,6 +18,7 @@ struct PageBounds {
     static constexpr size_t kMaxAttributesPerTag = 64;
     static constexpr size_t kMaxAttributes = 60000;  // on the whole page
     static constexpr long kMaxSpan = 100;            // colspan and rowspan
+    static constexpr size_t kMaxStyleMatches = 500000;   // selectors of the page's style sheets x elements
 };
 
 // Why the page is over a bound; nothing when it keeps them all.
