@@ -136,6 +136,9 @@ std::optional<PictureHeader> gifHeader(Bytes b) {
     return header;
 }
 
+// Far more scans than any encoder writes (a progressive picture has about ten).
+constexpr size_t kMaxJpegScans = 64;
+
 // The first frame header, as the decoder takes it; it reads no picture data before that.
 std::optional<PictureHeader> jpegHeader(Bytes b) {
     size_t i = 2;
@@ -149,6 +152,11 @@ std::optional<PictureHeader> jpegHeader(Bytes b) {
         if (frame) {
             int h = static_cast<int>(b.be16(i + 3)), w = static_cast<int>(b.be16(i + 5));
             if (w == 0 || h == 0) return std::nullopt;
+            // Each scan of a progressive picture goes over the whole frame again: a small file of
+            // thousands of scans would take minutes. Scan markers cannot occur inside scan data.
+            size_t scans = 0;
+            for (size_t k = i; (k = b.data.find("\xff\xda", k)) != std::string_view::npos; k += 2)
+                if (++scans > kMaxJpegScans) return std::nullopt;
             return PictureHeader{"JPG", w, h};
         }
         unsigned length = b.be16(i);
