@@ -190,6 +190,10 @@ TEST_F(HostilePages, PictureBombsAreNotDecodedAndThePageStillShows) {
     std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\xff\xff\0\0\xff\xff\x08\x06\0\0\0", 33);
     std::string jpeg("\xff\xd8\xff\xc0\0\x11\x08\xff\xf0\xff\xf0\x03\x01\x22\0\x02\x11\x01\x03\x11\x01\xff\xd9", 24);
     std::string bmp("BM\0\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x30\x75\0\0\x30\x75\0\0\x01\0\x20\0", 32);
+    // Found by the fuzzer: a first frame the decoder gives up on, after which it finds a 65535 x
+    // 65535 frame in what the blocks say is picture data.
+    const std::string resync("\x47\x49\x46\x38\x39\x61\x10\x00\x76\x00\x69\x6e\x00\x00\x10\x00\x69\x6e\x00\x00\x00\x2c\x00\x00\x01\x00\x28\x00\x04\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x00\x00\x02\x02\x4c\x00\x00\x2c\xff\xff\xff\xff\xff\xff\xff\xff\x00\x00\x8d\x02\x02\x4c\x00\x3b", 100);
+    routes["/resync.gif"] = [resync] { return loopback::Reply::answer(200, resync); };
     routes["/gif30000.gif"] = [] { return loopback::Reply::answer(200, gifBomb(30000, 30000)); };
     routes["/gif65535.gif"] = [] { return loopback::Reply::answer(200, gifBomb(65535, 65535)); };
     routes["/png.png"] = [png] { return loopback::Reply::answer(200, png); };
@@ -199,14 +203,14 @@ TEST_F(HostilePages, PictureBombsAreNotDecodedAndThePageStillShows) {
     routes["/pictures.html"] = [] {
         return loopback::Reply::answer(200, "<title>pictures</title><body style='margin:0'>"
                                             "<img src='gif30000.gif'><img src='gif65535.gif'><img src='png.png'>"
-                                            "<img src='jpeg.jpg'><img src='bmp.bmp'><img src='endless.png'>"
+                                            "<img src='jpeg.jpg'><img src='bmp.bmp'><img src='endless.png'><img src='resync.gif'>"
                                             "<div style='height:50px;background:#2040d0'></div></body>");
     };
     auto web = view();
     web->request(server.url("/pictures.html"));
     ASSERT_TRUE(pump([&] { return loaded == 1; }));
     // Every picture was asked for and answered (the endless one cut off at its cap) ...
-    ASSERT_TRUE(pump([&] { return server.requestCount() == 7; }));
+    ASSERT_TRUE(pump([&] { return server.requestCount() == 8; }));
     for (int i = 0; i < 100; ++i) pump([] { return false; }, 1);
     // ... and none took any room: the blue block stays at the top.
     EXPECT_EQ(web->title(), "pictures");
@@ -219,7 +223,7 @@ TEST_F(HostilePages, PictureBombsAreNotDecodedAndThePageStillShows) {
     // good picture loads after them.
     for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{
              {"a.gif", gifBomb(30000, 30000)}, {"b.gif", gifBomb(65535, 65535)}, {"c.png", png},
-             {"d.jpg", jpeg}, {"e.bmp", bmp}}) {
+             {"d.jpg", jpeg}, {"e.bmp", bmp}, {"f.gif", resync}}) {
         std::ofstream(dir_ / "doc" / name, std::ios::binary) << bytes;
         auto picture = eng::ImageObject::create(name, eng::Folder::Documents);
         EXPECT_EQ(picture->width(), 0) << name;

@@ -180,6 +180,54 @@ std::optional<PictureHeader> bmpHeader(Bytes b) {
     return PictureHeader{"BMP", static_cast<int>(w), static_cast<int>(h)};
 }
 
+// While a picture decodes, SDL's allocations (SDL_image's decoders allocate their frames through
+// SDL) larger than a frame within the budget fail, so a frame the header walk did not see (a
+// decoder that resynchronises on stray bytes after a broken frame) fails instead of taking
+// gigabytes. The wrappers hand everything else to SDL's own functions.
+struct AllocationCap {
+    SDL_malloc_func malloc = nullptr;
+    SDL_calloc_func calloc = nullptr;
+    SDL_realloc_func realloc = nullptr;
+    SDL_free_func free = nullptr;
+    size_t bytes = 0;  // 0: no cap
+};
+AllocationCap& allocationCap() {
+    static AllocationCap cap = [] {
+        AllocationCap c;
+        SDL_GetMemoryFunctions(&c.malloc, &c.calloc, &c.realloc, &c.free);
+        return c;
+    }();
+    return cap;
+}
+void* cappedMalloc(size_t n) {
+    auto& cap = allocationCap();
+    return cap.bytes && n > cap.bytes ? nullptr : cap.malloc(n);
+}
+void* cappedCalloc(size_t n, size_t size) {
+    auto& cap = allocationCap();
+    if (cap.bytes && (size != 0 && n > cap.bytes / size)) return nullptr;
+    return cap.calloc(n, size);
+}
+void* cappedRealloc(void* p, size_t n) {
+    auto& cap = allocationCap();
+    return cap.bytes && n > cap.bytes ? nullptr : cap.realloc(p, n);
+}
+void cappedFree(void* p) { allocationCap().free(p); }
+
+class CappedAllocations {
+public:
+    explicit CappedAllocations(size_t bytes) {
+        static const bool installed = [] {
+            allocationCap();
+            return SDL_SetMemoryFunctions(cappedMalloc, cappedCalloc, cappedRealloc, cappedFree) == 0;
+        }();
+        if (installed) allocationCap().bytes = bytes;
+    }
+    ~CappedAllocations() { allocationCap().bytes = 0; }
+    CappedAllocations(const CappedAllocations&) = delete;
+    CappedAllocations& operator=(const CappedAllocations&) = delete;
+};
+
 } // namespace
 
 std::optional<PictureHeader> readPictureHeader(std::string_view bytes) {
@@ -210,7 +258,12 @@ SDL_Surface* decodePicture(std::string_view bytes, const PictureLimits& limits, 
                       " is over the picture budget");
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     // The decoder of the format the headers were read as, never a guess of SDL_image's.
-    SDL_Surface* decoded = rw ? IMG_LoadTyped_RW(rw, 1, header->format) : nullptr;
+    SDL_Surface* decoded = nullptr;
+    if (rw) {
+        // A frame within the budget as 32-bit pixels, and some room for the decoder's own tables.
+        CappedAllocations cap(static_cast<size_t>(limits.maxPixels) * 4 + 1024 * 1024);
+        decoded = IMG_LoadTyped_RW(rw, 1, header->format);
+    }
     if (!decoded) return refuse(IMG_GetError());
     if (decoded->w > limits.maxSide || decoded->h > limits.maxSide) {
         SDL_FreeSurface(decoded);
