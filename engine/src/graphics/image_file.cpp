@@ -265,7 +265,8 @@ SDL_Surface* decodePicture(std::string_view bytes, const PictureLimits& limits, 
         decoded = IMG_LoadTyped_RW(rw, 1, header->format);
     }
     if (!decoded) return refuse(IMG_GetError());
-    if (decoded->w > limits.maxSide || decoded->h > limits.maxSide) {
+    if (decoded->w > limits.maxSide || decoded->h > limits.maxSide ||
+        int64_t{decoded->w} * decoded->h > limits.maxPixels) {
         SDL_FreeSurface(decoded);
         return refuse("decoded larger than its headers said");
     }
