@@ -11,6 +11,7 @@ packages=(
   fonts-noto-cjk xvfb xauth
   libcairo2-dev libpango1.0-dev liblitehtml-dev libgumbo-dev libnotify-dev libpng-dev libjpeg-dev sox libsox-fmt-mp3 lame bc
   postgresql nginx wrk curl
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -2,6 +2,8 @@
 //  - first paint: the page's HTML parsed, laid out and painted into the view's first band;
 //  - one scroll frame: the page moved by a finger's 24 units and the frame drawn, over a wall long
 //    enough to scroll (24 apps), bands painted as they come on screen included.
+//  - the heaviest pages the page bounds still let through (and one just past them, refused after
+//    it was parsed): how long such a page holds the frame loop when it loads.
 // Reports mean, median and 99th percentile per iteration (milliseconds) as counters.
 #include <benchmark/benchmark.h>
 
@@ -84,5 +86,40 @@ void BM_HouseWallScrollFrame(benchmark::State& state) {
     eng::renderer().close();
 }
 BENCHMARK(BM_HouseWallScrollFrame)->Unit(benchmark::kMillisecond);
+
+std::string times(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+// Pages near the bounds of engine/src/native_ui/page_bounds.h and html_page.h.
+std::string heavyPage(int64_t kind) {
+    switch (kind) {
+    case 0: return times("<div>x</div>", 11900);                                     // elements
+    case 1: return "<table><tr><td>" + times("<a href='l.html'>link 1</a><br>", 3000);  // links in a table
+    case 2: return times("<div style='position:absolute'>x</div>", 9000);             // positioned boxes
+    case 3: return times("<div style='float:left'>x</div>", 1000);                    // floats
+    case 4: return "<style>" + times(".a div span{color:red}", 120) + "</style>" +
+                   times("<div><span>x</span></div>", 2000);                          // style rules
+    default: return times("<div style='float:left'>x</div>", 11000);                  // refused: floats
+    }
+}
+
+void BM_HeaviestPagesWithinTheBounds(benchmark::State& state) {
+    const std::string page = heavyPage(state.range(0));
+    std::vector<double> ms;
+    float height = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        auto view = eng::WebView::create(0, 0, 640, 1136);
+        view->loadHtml(page, "http://ads.test/page.html");
+        height = view->contentHeight();
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["laid_out"] = height > 0;
+    report(state, ms);
+}
+BENCHMARK(BM_HeaviestPagesWithinTheBounds)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

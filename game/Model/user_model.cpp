@@ -8,16 +8,33 @@
 #include "Module/object/app_object.h"
 #include "Module/print/print.h"
 #include "eng/device.h"
+#include "eng/log.h"
+
+namespace {
+
+// The account's identity as the game reads it: `uid` a number or a text of digits, `token` a text.
+// A profile without them would replace the stored account by one that can no longer sign in.
+bool identityUsable(const eng::Json& profile) {
+    const eng::Json uid = profile.value("uid", eng::Json()), token = profile.value("token", eng::Json());
+    bool uidUsable = uid.is_number_integer() ||
+                     (uid.is_string() && !uid.get_ref<const std::string&>().empty() &&
+                      uid.get_ref<const std::string&>().find_first_not_of("0123456789") == std::string::npos);
+    return uidUsable && token.is_string() && !token.get_ref<const std::string&>().empty();
+}
+
+} // namespace
 
 UserModel& user_model() { return AppObject<UserModel>::get(); }
 
 namespace {
-// A sign-up or sign-in reply the game can use: JSON, and when it reports success, with a profile map.
-// Anything else is a failed attempt of the request, tried again like a bad status.
+// A sign-up or sign-in reply the game can use: JSON, and when it reports success, with a profile map
+// whose identity has the types the game reads. Anything else is a failed attempt of the request,
+// tried again like a bad status.
 bool usableReply(const ServerReply& reply) {
     const eng::Json* map = reply.map();
     if (!map) return false;
-    return !truthy(map->value("result", eng::Json())) || map->value("profile", eng::Json()).is_object();
+    const eng::Json profile = map->value("profile", eng::Json());
+    return !truthy(map->value("result", eng::Json())) || (profile.is_object() && identityUsable(profile));
 }
 } // namespace
 
@@ -70,6 +87,10 @@ void UserModel::handleReply(const eng::Json& reply) {
 }
 
 void UserModel::acceptProfile(const eng::Json& profile, const eng::Json& type) {
+    if (!identityUsable(profile)) {
+        eng::logWarning("user_model: a profile whose uid or token has the wrong type is ignored; the stored account stays");
+        return;
+    }
     setCache(profile);
     getCache();
     announced_ = true;

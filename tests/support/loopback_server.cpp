@@ -82,13 +82,15 @@ std::string format(const Reply& reply) {
     return out + "\r\n" + reply.body;
 }
 
-void sendAll(int fd, const std::string& data) {
+// Returns the bytes sent: all of them unless the peer went away.
+size_t sendAll(int fd, const std::string& data) {
     size_t sent = 0;
     while (sent < data.size()) {
         ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) return;
+        if (n <= 0) return sent;
         sent += static_cast<size_t>(n);
     }
+    return sent;
 }
 } // namespace
 
@@ -164,6 +166,18 @@ void Server::serve(int fd) {
         }
         if (reply.action == Reply::Action::Drop) break;
         sendAll(fd, reply.raw.empty() ? format(reply) : reply.raw);
+        if (!reply.repeat.empty()) {
+            while (true) {
+                {
+                    std::lock_guard lock(mutex_);
+                    if (stopping_) break;
+                }
+                size_t sent = sendAll(fd, reply.repeat);
+                bytesRepeated_ += static_cast<int64_t>(sent);
+                if (sent < reply.repeat.size()) break;
+            }
+            break;
+        }
         if (!reply.keepAlive || !reply.raw.empty()) break;
         request = Request{};
     }

@@ -37,6 +37,9 @@ struct Reply {
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;  // Content-Length is added
     std::string raw;         // when not empty, sent instead of status, headers and body
+    // When not empty, sent after the reply again and again until the client closes the connection
+    // or the server stops: an endless body (raw holds the head, e.g. a chunked one).
+    std::string repeat;
     bool keepAlive = false;  // leave the connection open for the client's next request
 
     static Reply answer(int status, std::string body) {
@@ -81,6 +84,8 @@ public:
     std::vector<Request> requests() const;
     int requestCount() const { return requestCount_; }
     int connections() const { return connections_; }
+    // Bytes of `repeat` the clients took before they closed their connections.
+    int64_t bytesRepeated() const { return bytesRepeated_; }
 
 private:
     void acceptLoop();
@@ -100,6 +105,7 @@ private:
     std::vector<Request> requests_;
     std::atomic<int> requestCount_{0};
     std::atomic<int> connections_{0};
+    std::atomic<int64_t> bytesRepeated_{0};
 };
 
 // The fields of a multipart/form-data body by name, in their order; empty for other bodies.

@@ -10,6 +10,27 @@
 
 namespace eng {
 
+// What a reply's body is for. Each kind caps the body's size as it arrives: a reply that goes past
+// its cap (or announces a larger Content-Length) is cut off and fails as a transport error, so an
+// endless or huge reply never grows the app or reaches the disk.
+enum class HttpBodyKind { Reply, Page, Picture, Download };
+
+constexpr size_t maxBodyBytes(HttpBodyKind kind) {
+    switch (kind) {
+    case HttpBodyKind::Reply: return 1024 * 1024;          // the game server's JSON replies
+    case HttpBodyKind::Page: return 2 * 1024 * 1024;       // a web view's page
+    case HttpBodyKind::Picture: return 8 * 1024 * 1024;    // a picture of a page
+    case HttpBodyKind::Download: return 16 * 1024 * 1024;  // a file written into a folder
+    }
+    return 0;
+}
+
+// Pages and their pictures give up after this long (real time).
+constexpr int64_t kPageTimeoutMs = 30000;
+// A reply's header block is cut off past this many bytes or lines.
+constexpr size_t kMaxHeaderBytes = 64 * 1024;
+constexpr size_t kMaxHeaderLines = 256;
+
 struct HttpRequest {
     std::string method = "GET";
     std::string url;
@@ -17,6 +38,7 @@ struct HttpRequest {
     std::string body;
     int64_t timeoutMs = 0;  // 0: no limit of our own
     bool followRedirects = true;  // false: a 3xx reply comes back as it is, with its Location header
+    HttpBodyKind bodyKind = HttpBodyKind::Reply;  // caps the reply's body
 };
 // Only http:// and https:// addresses are fetched (also when following redirects); any other
 // scheme fails at once as a transport error, so an address from outside cannot read local files.
@@ -41,7 +63,9 @@ public:
     // Starts a request; the listener runs from a later poll(). Returns the request's id.
     uint64_t request(HttpRequest request, HttpListener listener);
     // Downloads into a file (written atomically); the response carries the file path on success.
-    uint64_t download(const std::string& url, const std::filesystem::path& target, HttpListener listener);
+    // The body is capped as bodyKind says.
+    uint64_t download(const std::string& url, const std::filesystem::path& target, HttpListener listener,
+                      HttpBodyKind bodyKind = HttpBodyKind::Download);
     // Cancels a request in flight; its listener is never called.
     void cancel(uint64_t requestId);
     void cancelAll();

@@ -5,7 +5,9 @@
 // and reports "sent" or "cancelled". The desktop stand-in draws the engine's popup; on "sent" in a
 // window it opens the service's web share address in the system browser, headless it is recorded.
 //
-// Browser opens an address outside the app. In a window it goes to the system browser
+// Browser opens an address outside the app, when eng::mayOpenOutside allows it (web pages, the
+// stores, LINE); any other address (javascript:, file:, the app's own scheme) is refused and
+// logged once. In a window it goes to the system browser
 // (`xdg-open`); headless the stand-in records it and, for http(s) pages, follows the page's
 // redirects (HTTP 3xx and <meta http-equiv="refresh">, on the engine's clock): an address of the
 // app's own scheme ("bloomreap://") reached that way comes back as the application's "opened

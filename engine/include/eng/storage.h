@@ -34,8 +34,11 @@ private:
 
 inline Storage& storage() { return Storage::instance(); }
 
-// Reads a whole file; nothing when it is missing or unreadable.
-std::optional<std::string> readFile(const std::filesystem::path& path);
+// readFile's cap unless the caller gives its own.
+constexpr size_t kMaxReadFileBytes = 64 * 1024 * 1024;
+// Reads a whole regular file; nothing when it is missing, unreadable, not a regular file (a device,
+// a pipe, a folder) or longer than maxBytes.
+std::optional<std::string> readFile(const std::filesystem::path& path, size_t maxBytes = kMaxReadFileBytes);
 
 struct WriteOptions {
     bool ownerOnly = false;  // mode 0600 instead of 0644

@@ -4,8 +4,10 @@
 // only the bands on screen and the next one are kept). The page scrolls inside the view with a
 // finger; a tap on a link follows it. Pictures of the page are fetched and drawn when they arrive.
 //
-// Pages under http:// or https:// are fetched with eng::http(); other names are files of the
-// resource folder. Every request (the first load and each link the player follows) is reported to
+// Pages under http:// or https:// are fetched with eng::http() (capped as pages, with a timeout);
+// a relative name without "..", a scheme or a leading "/" is a file of the resource folder; any
+// other address shows nothing (a Failed event). A page over the page bounds is refused the same
+// way, logged once per address (engine/src/native_ui/page_bounds.h). Every request (the first load and each link the player follows) is reported to
 // the listener, then to the request handler, before it loads; a handler that answers false refuses
 // it, and a listener or handler that removes the view stops the load. A link to a part of the page
 // it shows ("page.html#part") loads nothing.

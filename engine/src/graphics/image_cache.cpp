@@ -1,11 +1,11 @@
 #include "graphics/image_cache.h"
 
-#include <SDL_image.h>
-
 #include <system_error>
 #include <unordered_map>
 
 #include "eng/log.h"
+#include "eng/storage.h"
+#include "graphics/image_file.h"
 
 namespace eng::detail {
 
@@ -16,6 +16,8 @@ ImageData::~ImageData() {
 }
 
 namespace {
+
+constexpr size_t kMaxPictureFileBytes = 32 * 1024 * 1024;
 
 struct CacheEntry {
     std::shared_ptr<const ImageData> image;
@@ -54,15 +56,17 @@ std::shared_ptr<const ImageData> loadImage(const fs::path& path, bool fileMayCha
         entries.erase(it);
     }
 
-    SDL_Surface* loaded = IMG_Load(file.c_str());
-    if (!loaded) {
-        reportUnreadable(file, IMG_GetError());
+    // Downloads and documents come from outside: the file and every frame in it are capped
+    // before anything is decoded.
+    auto bytes = readFile(path, kMaxPictureFileBytes);
+    if (!bytes) {
+        reportUnreadable(file, "unreadable or larger than " + std::to_string(kMaxPictureFileBytes) + " bytes");
         return nullptr;
     }
-    SDL_Surface* converted = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(loaded);
+    std::string why;
+    SDL_Surface* converted = decodePicture(*bytes, PictureLimits{}, &why);
     if (!converted) {
-        reportUnreadable(file, SDL_GetError());
+        reportUnreadable(file, why);
         return nullptr;
     }
     auto image = std::make_shared<ImageData>();

@@ -1,17 +1,21 @@
 #include "native_ui/html_page.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
+#include <string_view>
 #include <unordered_map>
 
 #include <litehtml.h>
 
+#include "eng/address.h"
 #include "eng/log.h"
+#include "graphics/image_file.h"
+#include "native_ui/page_bounds.h"
 
 namespace eng::detail {
 
@@ -65,6 +69,45 @@ br { display: block; }
 
 const char* const kDefaultFamily = "Noto Sans CJK SC";
 
+// The font machinery keeps what it learns about every family and size it is asked for for the
+// whole run, so a page's fonts are kept to a bounded set: the first of its families that is a
+// generic one or installed on the machine, and sizes rounded ever more coarsely as they grow.
+std::string pageFamily(const char* faceName) {
+    static const std::set<std::string> installed = [] {
+        std::set<std::string> names{"serif", "sans-serif", "sans", "monospace", "cursive", "fantasy", "system-ui"};
+        PangoFontFamily** list = nullptr;
+        int count = 0;
+        pango_font_map_list_families(pango_cairo_font_map_get_default(), &list, &count);
+        for (int i = 0; i < count; ++i) {
+            std::string name = pango_font_family_get_name(list[i]);
+            for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            names.insert(name);
+        }
+        g_free(list);
+        return names;
+    }();
+    std::string_view rest = faceName ? faceName : "";
+    while (!rest.empty()) {
+        size_t comma = rest.find(',');
+        std::string name(rest.substr(0, comma));
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        std::erase_if(name, [](char c) { return c == '"' || c == '\''; });
+        size_t b = name.find_first_not_of(" \t"), e = name.find_last_not_of(" \t");
+        if (b == std::string::npos) continue;
+        name = name.substr(b, e - b + 1);
+        std::string key = name;
+        for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (installed.count(key)) return name;
+    }
+    return kDefaultFamily;
+}
+
+int fontSize(int size) {
+    if (size <= 48) return std::max(size, 1);
+    if (size <= 128) return (size + 2) / 4 * 4;
+    return std::min((size + 8) / 16 * 16, 512);
+}
+
 struct Font {
     PangoFontDescription* description = nullptr;
     int ascent = 0, descent = 0;
@@ -92,49 +135,14 @@ void setColor(cairo_t* cr, const litehtml::web_color& c) {
     cairo_set_source_rgba(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);
 }
 
-// The width and height a PNG, JPEG or GIF says it has, read from its header without decoding it.
-bool pictureSize(const std::string& bytes, int& w, int& h) {
-    auto u = [&](size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[i])); };
-    if (bytes.size() >= 24 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0) {
-        w = static_cast<int>(u(16) << 24 | u(17) << 16 | u(18) << 8 | u(19));
-        h = static_cast<int>(u(20) << 24 | u(21) << 16 | u(22) << 8 | u(23));
-        return true;
-    }
-    if (bytes.size() >= 10 && bytes.compare(0, 3, "GIF") == 0) {
-        w = static_cast<int>(u(6) | u(7) << 8);
-        h = static_cast<int>(u(8) | u(9) << 8);
-        return true;
-    }
-    if (bytes.size() >= 4 && u(0) == 0xFF && u(1) == 0xD8) {
-        size_t i = 2;
-        while (i + 9 < bytes.size()) {
-            if (u(i) != 0xFF) return false;
-            unsigned marker = u(i + 1);
-            size_t length = u(i + 2) << 8 | u(i + 3);
-            bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-            if (frame) {
-                h = static_cast<int>(u(i + 5) << 8 | u(i + 6));
-                w = static_cast<int>(u(i + 7) << 8 | u(i + 8));
-                return true;
-            }
-            i += 2 + length;
-        }
-    }
-    return false;
-}
-
-// Decodes a picture into a cairo surface (premultiplied ARGB); nothing when it cannot, or when it is
-// larger than the page allows.
-cairo_surface_t* decodePicture(const std::string& bytes) {
-    int w = 0, h = 0;
+// Decodes a picture into a cairo surface (premultiplied ARGB); nothing when it cannot, or when a
+// frame of it is larger than the page allows.
+cairo_surface_t* decodeForCairo(const std::string& bytes, int64_t pixelsLeft) {
     if (bytes.empty() || bytes.size() > HtmlPage::kMaxImageBytes) return nullptr;
-    if (!pictureSize(bytes, w, h) || w <= 0 || h <= 0 || w > HtmlPage::kMaxImageSide || h > HtmlPage::kMaxImageSide)
-        return nullptr;
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    SDL_Surface* decoded = rw ? IMG_Load_RW(rw, 1) : nullptr;
-    if (!decoded) return nullptr;
-    SDL_Surface* argb = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(decoded);
+    PictureLimits limits;
+    limits.maxSide = HtmlPage::kMaxImageSide;
+    limits.maxPixels = std::min(int64_t{HtmlPage::kMaxImageSide} * HtmlPage::kMaxImageSide, pixelsLeft);
+    SDL_Surface* argb = decodePicture(bytes, limits);
     if (!argb) return nullptr;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, argb->w, argb->h);
     cairo_surface_flush(surface);
@@ -158,6 +166,44 @@ cairo_surface_t* decodePicture(const std::string& bytes) {
     SDL_FreeSurface(argb);
     cairo_surface_mark_dirty(surface);
     return surface;
+}
+
+// How much laying the page out costs, in element layouts: a table lays its cells out several
+// times (for their smallest and largest widths, then for real), a shrink-to-fit box (inline
+// block, float, absolute) twice, so their contents count that many times over. Walked without
+// recursion; stops counting at the budget.
+std::optional<std::string> layoutOverBudget(const litehtml::element::ptr& root) {
+    struct Entry {
+        litehtml::element::ptr element;
+        int depth;
+        size_t weight;
+    };
+    std::vector<Entry> stack{{root, 0, 1}};
+    size_t cost = 0, elements = 0, floats = 0;
+    while (!stack.empty()) {
+        Entry entry = std::move(stack.back());
+        stack.pop_back();
+        cost += entry.weight;
+        if (++elements > HtmlPage::kMaxTreeElements)
+            return "more than " + std::to_string(HtmlPage::kMaxTreeElements) + " elements and texts";
+        if (entry.depth > HtmlPage::kMaxTreeDepth) return "elements nested deeper than " + std::to_string(HtmlPage::kMaxTreeDepth);
+        if (cost > HtmlPage::kMaxLayoutCost) return "a layout costing more than " + std::to_string(HtmlPage::kMaxLayoutCost);
+        const litehtml::element& e = *entry.element;
+        size_t factor = 1;
+        litehtml::style_display display = e.get_display();
+        // Each float is placed against every float before it.
+        if (e.get_float() != litehtml::float_none && ++floats > HtmlPage::kMaxFloats)
+            return "more than " + std::to_string(HtmlPage::kMaxFloats) + " floats";
+        if (display == litehtml::display_table || display == litehtml::display_inline_table) factor = 3;
+        else if (display == litehtml::display_inline_block || e.get_float() != litehtml::float_none ||
+                 e.get_element_position() == litehtml::element_position_absolute ||
+                 e.get_element_position() == litehtml::element_position_fixed)
+            factor = 2;
+        size_t weight = std::min(entry.weight * factor, HtmlPage::kMaxLayoutCost + 1);
+        for (size_t i = 0, n = e.get_children_count(); i < n; ++i)
+            if (auto child = e.get_child(static_cast<int>(i))) stack.push_back({child, entry.depth + 1, weight});
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -184,8 +230,19 @@ public:
     void load(const std::string& html, const std::string& base) {
         base_ = base;
         title_.clear();
+        refusal_.reset();
+        document_.reset();
         std::string text = html.size() > HtmlPage::kMaxHtmlBytes ? html.substr(0, HtmlPage::kMaxHtmlBytes) : html;
+        // Bounded before the parser sees it, and again on what it built before the layout.
+        refusal_ = pageOverBounds(text);
+        if (refusal_) return;
         document_ = litehtml::document::createFromUTF8(text.c_str(), this, &context_);
+        if (document_ && document_->root()) refusal_ = layoutOverBudget(document_->root());
+        if (refusal_) {
+            document_.reset();
+            title_.clear();
+            return;
+        }
         layout();
     }
 
@@ -197,15 +254,13 @@ public:
     litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight, litehtml::font_style italic,
                                    unsigned int decoration, litehtml::font_metrics* fm) override {
         auto font = std::make_unique<Font>();
-        std::string families = faceName && *faceName ? faceName : kDefaultFamily;
-        std::replace(families.begin(), families.end(), '"', ' ');
-        std::replace(families.begin(), families.end(), '\'', ' ');
         // Every page falls back on the CJK face, so Chinese text never shows as boxes.
-        families += std::string(",") + kDefaultFamily;
+        std::string families = pageFamily(faceName) + "," + kDefaultFamily;
         font->description = pango_font_description_new();
         pango_font_description_set_family(font->description, families.c_str());
-        pango_font_description_set_absolute_size(font->description, std::max(size, 1) * PANGO_SCALE);
-        pango_font_description_set_weight(font->description, static_cast<PangoWeight>(std::clamp(weight, 100, 1000)));
+        pango_font_description_set_absolute_size(font->description, fontSize(size) * PANGO_SCALE);
+        pango_font_description_set_weight(font->description,
+                                          static_cast<PangoWeight>(std::clamp((weight + 50) / 100 * 100, 100, 900)));
         pango_font_description_set_style(font->description,
                                          italic == litehtml::fontStyleItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
         PangoContext* pc = pango_layout_get_context(measureLayout_);
@@ -293,7 +348,8 @@ public:
 
     void load_image(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, bool) override {
         std::string url = HtmlPage::resolve(baseurl && *baseurl ? baseurl : base_, src ? src : "");
-        if (url.empty() || images_.count(url)) return;
+        // Pictures come from the web or the app's own files, nowhere else.
+        if (url.empty() || images_.count(url) || !(isWebAddress(url) || isShippedName(url))) return;
         if (images_.size() >= HtmlPage::kMaxImages) return;
         images_[url] = nullptr;
         if (loader_) loader_(url);
@@ -430,6 +486,8 @@ public:
     std::shared_ptr<litehtml::document> document_;
     litehtml::context context_;
     std::string base_, title_, clicked_;
+    std::optional<std::string> refusal_;
+    int64_t picturePixels_ = 0;  // of the pictures decoded so far
     int width_ = 0, viewportHeight_ = 0;
     std::map<std::string, cairo_surface_t*> images_;
     HtmlPage::ImageLoader loader_;
@@ -460,6 +518,7 @@ void HtmlPage::resize(int width, int viewportHeight) {
 int HtmlPage::contentHeight() const { return container_->document_ ? container_->document_->height() : 0; }
 const std::string& HtmlPage::title() const { return container_->title_; }
 const std::string& HtmlPage::baseUrl() const { return container_->base_; }
+const std::optional<std::string>& HtmlPage::refusal() const { return container_->refusal_; }
 
 std::vector<std::string> HtmlPage::links() const {
     std::vector<std::string> out;
@@ -493,8 +552,11 @@ std::string HtmlPage::linkAt(int x, int y) {
 bool HtmlPage::imageArrived(const std::string& url, const std::string& bytes) {
     auto it = container_->images_.find(url);
     if (it == container_->images_.end() || it->second) return false;
-    it->second = decodePicture(bytes);
+    // The page's pictures together stay within a budget, however many small files claim big ones.
+    it->second = decodeForCairo(bytes, kMaxPicturePixels - container_->picturePixels_);
     if (!it->second) return false;
+    container_->picturePixels_ +=
+        int64_t{cairo_image_surface_get_width(it->second)} * cairo_image_surface_get_height(it->second);
     container_->layout();
     return true;
 }

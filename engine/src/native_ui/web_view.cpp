@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "eng/address.h"
 #include "eng/http.h"
+#include "eng/log.h"
 #include "eng/image_object.h"
 #include "eng/input.h"
 #include "eng/storage.h"
@@ -20,8 +22,6 @@ namespace {
 // A page of at most this many bands (of the view's height) is painted whole when it loads, so
 // scrolling it never paints; a longer one is painted as its bands come near the screen.
 constexpr int kWholePageBands = 4;
-
-bool isWebAddress(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
 
 std::string withoutFragment(const std::string& url) { return url.substr(0, url.find('#')); }
 
@@ -155,9 +155,12 @@ void WebView::navigate(const std::string& url, bool isLink) {
     title_.clear();
     links_.clear();
     if (!isWebAddress(url)) {
-        auto page = readFile(storage().path(url, Folder::Resource));
+        // Only the app's own files are read from disk; any other address (file:, a path, a scheme
+        // of another app) shows nothing.
+        auto page = isShippedName(url) ? readFile(storage().path(url, Folder::Resource), detail::HtmlPage::kMaxHtmlBytes)
+                                       : std::nullopt;
         if (!page) {
-            fail(url, "cannot read " + url);
+            fail(url, isShippedName(url) ? "cannot read " + url : "not a web address or a file of the app: " + url);
             return;
         }
         showPage(*page, url);
@@ -166,6 +169,8 @@ void WebView::navigate(const std::string& url, bool isLink) {
     std::weak_ptr<DisplayObject> weak = shared_from_this();
     HttpRequest req;
     req.url = url;
+    req.bodyKind = HttpBodyKind::Page;
+    req.timeoutMs = kPageTimeoutMs;
     loadingId_ = http().request(req, [weak, url](const HttpResponse& reply) {
         auto self = std::static_pointer_cast<WebView>(weak.lock());
         if (!self) return;
@@ -202,6 +207,13 @@ void WebView::showPage(const std::string& html, const std::string& baseUrl) {
                                                        self->loadPicture(u);
                                                });
     page_->load(html, baseUrl);
+    if (auto why = page_->refusal()) {
+        // Logged once per address: an advert that is refused comes back at every show.
+        std::string where = baseUrl.substr(0, baseUrl.find('?')).substr(0, 200);
+        warnOnce("web-view-page:" + where, "web view: page " + where + " refused: " + *why);
+        fail(url_, "page refused: " + *why);
+        return;
+    }
     title_ = page_->title();
     size_t b = title_.find_first_not_of(" \t\r\n"), e = title_.find_last_not_of(" \t\r\n");
     title_ = b == std::string::npos ? std::string() : title_.substr(b, e - b + 1);
@@ -224,13 +236,16 @@ void WebView::loadPicture(const std::string& pictureUrl) {
     };
     if (!isWebAddress(pictureUrl)) {
         // The page asks while it is being laid out: a shipped picture comes in the next frame.
-        std::string bytes = readFile(storage().path(pictureUrl, Folder::Resource)).value_or(std::string());
+        std::string bytes;
+        if (isShippedName(pictureUrl))
+            bytes = readFile(storage().path(pictureUrl, Folder::Resource), detail::HtmlPage::kMaxImageBytes).value_or("");
         timers().performWithDelay(0, [arrived, bytes](const TimerEvent&) { arrived(bytes); });
         return;
     }
     HttpRequest req;
     req.url = pictureUrl;
-    req.timeoutMs = 30000;
+    req.bodyKind = HttpBodyKind::Picture;  // cut off as it arrives, not after
+    req.timeoutMs = kPageTimeoutMs;
     pictureRequests_.push_back(http().request(req, [arrived](const HttpResponse& reply) {
         arrived(!reply.isError && reply.status == 200 ? reply.response : std::string());
     }));

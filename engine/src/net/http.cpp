@@ -29,6 +29,9 @@ struct Transfer {
     HttpListener listener;
     std::string requestBody;  // kept alive for CURLOPT_POSTFIELDS
     std::string body;
+    size_t maxBody = maxBodyBytes(HttpBodyKind::Reply);
+    bool overCap = false;  // the body or the header block went past its cap: the transfer was cut off
+    size_t headerBytes = 0, headerLines = 0;
     std::vector<std::pair<std::string, std::string>> headers;
     std::optional<fs::path> downloadTarget;
     std::string url;
@@ -43,16 +46,28 @@ struct Transfer {
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
-    transfer->body.append(data, size * count);
-    return size * count;
+    size_t bytes = size * count;
+    if (bytes > transfer->maxBody - transfer->body.size()) {
+        transfer->overCap = true;
+        return 0;  // curl stops the transfer with a write error
+    }
+    transfer->body.append(data, bytes);
+    return bytes;
 }
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     std::string_view line(data, size * count);
+    transfer->headerBytes += line.size();
+    if (++transfer->headerLines > kMaxHeaderLines || transfer->headerBytes > kMaxHeaderBytes) {
+        transfer->overCap = true;
+        return 0;
+    }
     // A new status line (redirect, 100-continue) starts a fresh header block.
     if (line.starts_with("HTTP/")) {
         transfer->headers.clear();
+        transfer->headerBytes = line.size();
+        transfer->headerLines = 1;
         return size * count;
     }
     auto colon = line.find(':');
@@ -104,6 +119,7 @@ struct Http::Impl {
         uint64_t id = nextId++;
         transfer->id = id;
         transfer->url = request.url;
+        transfer->maxBody = maxBodyBytes(request.bodyKind);
         CURL* easy = curl_easy_init();
         transfer->easy = easy;
 
@@ -119,6 +135,8 @@ struct Http::Impl {
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
         curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
         curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+        // A Content-Length over the cap fails before any of the body is read.
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer->maxBody));
         if (request.timeoutMs > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeoutMs));
 
         const std::string& method = request.method;
@@ -182,7 +200,14 @@ struct Http::Impl {
         response.url = transfer.url;
         if (result != CURLE_OK) {
             response.isError = true;
-            response.errorMessage = transfer.errorBuffer[0] ? transfer.errorBuffer : curl_easy_strerror(result);
+            if (transfer.overCap || result == CURLE_FILESIZE_EXCEEDED) {
+                response.errorMessage = "reply over its cap of " + std::to_string(transfer.maxBody) +
+                                        " body bytes or " + std::to_string(kMaxHeaderBytes) + " header bytes";
+                std::string where = transfer.url.substr(0, transfer.url.find('?')).substr(0, 200);
+                warnOnce("http-cap:" + where, "http: " + where + ": " + response.errorMessage);
+            } else {
+                response.errorMessage = transfer.errorBuffer[0] ? transfer.errorBuffer : curl_easy_strerror(result);
+            }
             return;
         }
         long status = 0;
@@ -253,12 +278,14 @@ uint64_t Http::request(HttpRequest request, HttpListener listener) {
     return impl_->start(std::move(transfer), request);
 }
 
-uint64_t Http::download(const std::string& url, const fs::path& target, HttpListener listener) {
+uint64_t Http::download(const std::string& url, const fs::path& target, HttpListener listener,
+                        HttpBodyKind bodyKind) {
     auto transfer = std::make_unique<Transfer>();
     transfer->listener = std::move(listener);
     transfer->downloadTarget = target;
     HttpRequest request;
     request.url = url;
+    request.bodyKind = bodyKind;
     return impl_->start(std::move(transfer), request);
 }
 

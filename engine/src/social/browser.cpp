@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "eng/address.h"
 #include "eng/app.h"
 #include "eng/app_events.h"
 #include "eng/http.h"
@@ -22,8 +23,9 @@ namespace {
 constexpr int kMaxHops = 10;
 const char* const kIncomingFile = "incoming-urls";
 constexpr int64_t kMaxRefreshSeconds = 600;
-
-bool isWebAddress(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
+constexpr int kMaxIncoming = 16;  // addresses taken from the file at one reading
+constexpr size_t kMaxIncomingLine = 4096;
+constexpr size_t kMaxIncomingFileBytes = 1024 * 1024;
 
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -71,12 +73,14 @@ std::string headerValue(const HttpResponse& reply, const std::string& name) {
 class DesktopBrowser : public Browser {
 public:
     void open(const std::string& url) override {
-        appEvents().openUrl(url);  // every address opened outside is recorded
-        if (url.rfind(scheme_ + "://", 0) == 0) {
-            // Our own scheme comes straight back, as the system would route it.
-            app().openedThroughUrl(url);
+        // Web pages, the stores and LINE leave the app; anything else (javascript:, file:, smb:,
+        // our own scheme from an advert's page, which is no reward return) is refused.
+        if (!mayOpenOutside(url)) {
+            warnOnce("browser-refused:" + url.substr(0, 200),
+                     "browser: not opened outside the app: " + url.substr(0, 200));
             return;
         }
+        appEvents().openUrl(url);  // every address opened outside is recorded
         if (detail::inWindow()) {
             launchSystemBrowser(url);
             watchIncoming();
@@ -100,15 +104,22 @@ public:
         std::error_code ec;
         std::filesystem::rename(file, taken, ec);  // later addresses go to a fresh file
         if (ec) return;
-        std::string text = readFile(taken).value_or(std::string());
+        std::string text = readFile(taken, kMaxIncomingFileBytes).value_or(std::string());
         std::filesystem::remove(taken, ec);
-        size_t start = 0;
-        for (int count = 0; start < text.size() && count < 16; ++count) {
+        size_t start = 0, dropped = 0;
+        for (int count = 0; start < text.size(); ++count) {
             size_t end = text.find('\n', start);
             std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
             start = end == std::string::npos ? text.size() : end + 1;
-            if (line.size() <= 4096 && line.rfind(scheme_ + "://", 0) == 0) app().openedThroughUrl(line);
+            if (count < kMaxIncoming && line.size() <= kMaxIncomingLine && line.rfind(scheme_ + "://", 0) == 0) {
+                app().openedThroughUrl(line);
+            } else if (!line.empty()) {
+                if (dropped++ == 0)
+                    logWarning("browser: dropped an incoming address that is not ours, too long or over the " +
+                               std::to_string(kMaxIncoming) + " a read: " + line.substr(0, 200));
+            }
         }
+        if (dropped > 1) logWarning("browser: dropped " + std::to_string(dropped) + " incoming addresses in all");
     }
 
     void reset() {
@@ -148,7 +159,8 @@ private:
         HttpRequest request;
         request.url = url;
         request.followRedirects = false;
-        request.timeoutMs = 30000;
+        request.bodyKind = HttpBodyKind::Page;
+        request.timeoutMs = kPageTimeoutMs;
         http().request(request, [this, hops, generation](const HttpResponse& reply) {
             if (generation != generation_ || reply.isError) return;
             std::string next;

@@ -1,5 +1,7 @@
 #include "Plugin/ads/marloAds.h"
 
+#include <algorithm>
+
 #include "Module/btn/btn.h"
 #include "Module/library/tween.h"
 #include "Module/main_config/main_config.h"
@@ -70,7 +72,7 @@ void MarloAds::dispatchPhase(const char* phase, const std::string& kind) {
 
 void MarloAds::show(const std::string& kind, const eng::Json& options) {
     if (kind.empty()) fatal(kNoKind);
-    if (!supported(kind)) fatal(kUnsupported);
+    if (!supported(kind)) return ad_page::refuse(kUnsupported, kind);
     if (kind == "wall") showWall(options);
     else if (kind == "affiliate") showAffiliate(options);
     else showInterstitial(options);
@@ -78,7 +80,7 @@ void MarloAds::show(const std::string& kind, const eng::Json& options) {
 
 void MarloAds::remove(const std::string& kind) {
     if (kind.empty()) fatal(kNoKind);
-    if (!supported(kind)) fatal(kUnsupported);
+    if (!supported(kind)) return ad_page::refuse(kUnsupported, kind);
     if (kind == "interstitial") removeInterstitial();
 }
 
@@ -137,40 +139,58 @@ void MarloAds::showAffiliate(const eng::Json& options) {
     web->setReferencePoint(0.5f, 0.5f);
     web->xScale = web->yScale = 0.1f;
     group->insert(web);
+    // Each panel's close icon and links close that panel, whichever others are open.
+    std::weak_ptr<eng::Group> panel = group;
     btn::PushImageOptions close;
     close.image = kCloseIcon;
     close.x = g::W - 90;
     close.y = 60;
-    close.action = [this] { removeAffiliate(); };
+    close.action = [this, panel] { closeAffiliate(panel); };
     group->insert(btn::newPushImage(close));
-    web->setRequestHandler([this](const eng::WebViewEvent& e) {
+    web->setRequestHandler([this, panel](const eng::WebViewEvent& e) {
         if (!e.isLink) return true;
         if (holds(e.url, "product")) {
             eng::nativeUi().openUrl(e.url);
-            removeAffiliate();
+            closeAffiliate(panel);
             return false;
         }
         if (holds(e.url, "close")) {
-            removeAffiliate();
+            closeAffiliate(panel);
             return false;
         }
         return true;
     });
     place(group);
-    affiliateGroup_ = group;
-    affiliateWeb_ = web;
+    std::erase_if(affiliates_, [](const Affiliate& a) { return a.group.expired(); });
+    affiliates_.push_back(Affiliate{group, web});
     web->request(pageOf("affiliate"));
     growIn(web, shade);
     dispatchPhase("showed", "affiliate");
 }
 
+std::shared_ptr<eng::WebView> MarloAds::affiliateView() const {
+    return affiliates_.empty() ? nullptr : affiliates_.back().web.lock();
+}
+
+std::shared_ptr<eng::Group> MarloAds::affiliateGroup() const {
+    return affiliates_.empty() ? nullptr : affiliates_.back().group.lock();
+}
+
 void MarloAds::removeAffiliate() {
-    auto group = affiliateGroup_.lock();
+    std::erase_if(affiliates_, [](const Affiliate& a) { return a.group.expired(); });
+    if (!affiliates_.empty()) closeAffiliate(affiliates_.back().group);
+}
+
+void MarloAds::closeAffiliate(const std::weak_ptr<eng::Group>& panel) {
+    auto open = std::find_if(affiliates_.begin(), affiliates_.end(),
+                             [&](const Affiliate& a) { return !a.group.owner_before(panel) && !panel.owner_before(a.group); });
+    if (open == affiliates_.end()) return;  // closing already
+    Affiliate closing = *open;
+    affiliates_.erase(open);
+    auto group = closing.group.lock();
     if (!group) return;
-    affiliateGroup_.reset();
     dispatchPhase("closed", "affiliate");
-    std::weak_ptr<eng::Group> weakGroup = group;
-    if (auto web = affiliateWeb_.lock()) {
+    if (auto web = closing.web.lock()) {
         eng::TransitionParams shrink;
         shrink.values = {{eng::Prop::XScale, 0.1f}, {eng::Prop::YScale, 0.1f}};
         shrink.time = kGrowMs;
@@ -183,8 +203,8 @@ void MarloAds::removeAffiliate() {
         fade.time = kGrowMs;
         eng::transitions().to(group->children().front(), fade);
     }
-    eng::timers().performWithDelay(kGrowMs, [weakGroup](const eng::TimerEvent&) {
-        if (auto g = weakGroup.lock()) g->removeSelf();
+    eng::timers().performWithDelay(kGrowMs, [panel](const eng::TimerEvent&) {
+        if (auto g = panel.lock()) g->removeSelf();
     });
 }
 

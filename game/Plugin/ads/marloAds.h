@@ -4,6 +4,7 @@
 // a close button. Events: type "marloAds", phase "showed" or "closed", name = the kind.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Module/object/object.h"
 #include "eng/display_object.h"
@@ -22,7 +23,8 @@ public:
     void remove(const std::string& kind);
     void showAffiliate(const eng::Json& options = eng::Json::object());
     void showInterstitial(const eng::Json& options = eng::Json::object());
-    // Both close their form; removeInterstitial returns true so it can end a tap.
+    // Both close their form (removeAffiliate the panel opened last); removeInterstitial returns
+    // true so it can end a tap.
     bool removeInterstitial();
     void removeAffiliate();
 
@@ -31,14 +33,16 @@ public:
     const eng::Json& pages() const { return pages_; }
     // What is on screen (tests look at and tap them).
     std::shared_ptr<eng::WebView> wallView() const { return wall_.lock(); }
-    std::shared_ptr<eng::WebView> affiliateView() const { return affiliateWeb_.lock(); }
+    // The affiliate panel opened last (several can be open).
+    std::shared_ptr<eng::WebView> affiliateView() const;
     std::shared_ptr<eng::WebView> interstitialView() const { return interstitialWeb_.lock(); }
     std::shared_ptr<eng::Group> interstitialGroup() const { return interstitialGroup_.lock(); }
-    std::shared_ptr<eng::Group> affiliateGroup() const { return affiliateGroup_.lock(); }
+    std::shared_ptr<eng::Group> affiliateGroup() const;
 
 private:
     void showWall(const eng::Json& options);
     void closeWall(bool slide);
+    void closeAffiliate(const std::weak_ptr<eng::Group>& panel);
     void dispatchPhase(const char* phase, const std::string& kind);
     std::string pageOf(const std::string& kind) const;
 
@@ -48,8 +52,13 @@ private:
     eng::Json interstitialOverrides_ = eng::Json::object();
     mutable Rect interstitialRect_;
     std::weak_ptr<eng::WebView> wall_;
-    std::weak_ptr<eng::WebView> affiliateWeb_, interstitialWeb_;
-    std::weak_ptr<eng::Group> affiliateGroup_, interstitialGroup_;
+    struct Affiliate {
+        std::weak_ptr<eng::Group> group;
+        std::weak_ptr<eng::WebView> web;
+    };
+    std::vector<Affiliate> affiliates_;  // open panels, in the order they opened
+    std::weak_ptr<eng::WebView> interstitialWeb_;
+    std::weak_ptr<eng::Group> interstitialGroup_;
 };
 
 MarloAds& marloAds();

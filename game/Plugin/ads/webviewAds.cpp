@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "Module/ksutil/ksutil.h"
 #include "Module/library/library.h"
 #include "Module/main_config/main_config.h"
 #include "Module/object/app_object.h"
@@ -38,6 +37,20 @@ bool onAppliPromotionHost(const std::string& url) {
                                            host.compare(host.size() - std::strlen(kAppliPromotionHost) - 1,
                                                         std::string::npos,
                                                         std::string(".") + kAppliPromotionHost) == 0);
+}
+
+// A fresh rewarded-video session id from the secure generator: guessing it would forge a reward.
+std::string sessionId() {
+    static constexpr std::string_view kAlphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string id;
+    while (id.size() < static_cast<size_t>(kSessionLength)) {
+        for (unsigned char byte : eng::secureRandomBytes(16)) {
+            // 252 = 7 * 36: bytes above it are dropped so every character is equally likely.
+            if (byte >= 252 || id.size() == static_cast<size_t>(kSessionLength)) continue;
+            id += kAlphabet[byte % kAlphabet.size()];
+        }
+    }
+    return id;
 }
 
 struct Rect {
@@ -101,7 +114,7 @@ void WebviewAds::show(const std::string& slot, const eng::Json& options) {
         showRewardedVideo(page);
         return;
     }
-    if (!r.x || !r.y || !r.width || !r.height) fatal(kNoRect);
+    if (!r.x || !r.y || !r.width || !r.height) return ad_page::refuse(kNoRect, slot);
     if (onAppliPromotionHost(page) && !wallToggle_) return;
     removeView(slot);
     auto view = eng::WebView::create(*r.x, *r.y, *r.width, *r.height, eng::device().isSimulator());
@@ -192,7 +205,7 @@ void WebviewAds::showRewardedVideo(const std::string& page) {
         showVideoWithoutBrowser();
         return;
     }
-    std::string session = ksutil::random(kSessionLength, "%l%d");
+    std::string session = sessionId();
     writeText(kSessionFile, session);
     eng::nativeUi().openUrl(page + "?session=" + session);
 }
