@@ -110,8 +110,7 @@ protected:
                                              {{{"type", "footer"}, {"service", "nend"}, {"url", base() + "ads/demo/footer.html"}},
                                               {{"type", "play_icon_left"}, {"service", "nend"}, {"url", base() + "ads/demo/footer.html"}},
                                               {{"type", "marlo_ads_right"}, {"service", "marlo"}, {"url", base() + "ads/house/wall.html"}},
-                                              {{"type", "affiliate"}, {"service", "marlo"}, {"url", base() + "ads/house/affiliate.html"}}}}}
-                                      .dump());
+                                              {{"type", "affiliate"}, {"service", "marlo"}, {"url", base() + "ads/house/affiliate.html"}}}}});
     }
     static bool onStage(const std::string& name) {
         for (const auto& child : eng::stage()->children())
@@ -125,7 +124,7 @@ TEST_F(HostileAdverts, SlotsNoAdapterCanPlaceAreRefusedAndTheGameGoesOn) {
     loopback::Server injector([](const loopback::Request&, int) { return json(R"({"result":true,"ads_type":"play_icon_left"})"); });
     bool heard = false;
     fnetwork().request(injector.url("/side/bloomreap/notification/init.php"), "POST",
-                       [&](const eng::HttpResponse&) { heard = true; }, eng::Json::object());
+                       [&](const ServerReply&) { heard = true; }, eng::Json::object());
     ASSERT_TRUE(advanceUntil([&] { return heard; }));
     advance(100);
     EXPECT_FALSE(webviewAds().viewOf("play_icon_left"));
