@@ -138,7 +138,7 @@ std::string App::Impl::relative(const std::string& path) const {
 
 bool App::Impl::isPage(const std::string& rel) const {
     static const char* fixed[] = {"",           "index.html",     "sc.php",           "scheme.php",
-                                  "store.php",  "line.php",       "assets/review.jpg", "offer.php",
+                                  "store.php",  "line.php",       "assets/review.jpg", "assets/offer_icon.png", "offer.php",
                                   "health",     "ads/video.php",  "ads/video_end.php", "ads/house/wall.html",
                                   "ads/house/affiliate.html",     "ads/house/interstitial.html"};
     for (const char* f : fixed)
@@ -333,6 +333,7 @@ HttpResponse App::Impl::onGet(const HttpRequest& req, const std::string& rel) {
     if (rel == "store.php") return pageResponse(pages->store());
     if (rel == "line.php") return pageResponse(pages->line(param(req, "line_message")));
     if (rel == "assets/review.jpg") return pageResponse(pages->reviewJpg());
+    if (rel == "assets/offer_icon.png") return pageResponse(pages->offerIconPng());
     if (rel == "offer.php") return pageResponse(pages->offer(param(req, "id")));
     if (rel == "ads/video.php") return pageResponse(pages->video(param(req, "session"), param(req, "format")));
     if (rel == "ads/video_end.php") return pageResponse(pages->videoEnd(param(req, "session")));

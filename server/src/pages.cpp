@@ -151,13 +151,19 @@ Page Pages::line(const std::string* message) const {
     return p;
 }
 
-Page Pages::reviewJpg() const {
+namespace {
+Page picture(const char* contentType, std::string_view bytes) {
     Page p;
-    p.contentType = "image/jpeg";
-    p.body.assign(kReviewJpg.data(), kReviewJpg.size());
+    p.contentType = contentType;
+    p.body.assign(bytes.data(), bytes.size());
     p.headers["Cache-Control"] = "public, max-age=86400";
     return p;
 }
+}  // namespace
+
+Page Pages::reviewJpg() const { return picture("image/jpeg", kReviewJpg); }
+
+Page Pages::offerIconPng() const { return picture("image/png", kOfferIconPng); }
 
 Page Pages::offer(const std::string* id) const {
     Page p;

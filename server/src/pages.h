@@ -11,6 +11,7 @@
 namespace br {
 
 extern const std::string_view kReviewJpg;
+extern const std::string_view kOfferIconPng;
 
 struct Page {
     int status = 200;
@@ -38,6 +39,8 @@ public:
     Page store() const;
     Page line(const std::string* message) const;
     Page reviewJpg() const;
+    // The default offer's icon ("花园物语"), shown in the shop's reward row.
+    Page offerIconPng() const;
     Page offer(const std::string* id) const;
     // session missing or malformed gives a 400 page; format "json" gives the return address as JSON.
     Page video(const std::string* session, const std::string* format) const;

@@ -582,6 +582,11 @@ TEST_P(Api, PagesUnderTheBaseAddress) {
         EXPECT_EQ(static_cast<unsigned char>(r.body[0]), 0xFF);
         EXPECT_EQ(static_cast<unsigned char>(r.body[1]), 0xD8);
     }
+    // The default offer's icon, which the shop loads at urlBase + "assets/offer_icon.png".
+    Reply icon = srv->get(srv->path() + "/assets/offer_icon.png");
+    ASSERT_EQ(icon.status, 200);
+    EXPECT_EQ(icon.headers["Content-Type"], "image/png");
+    EXPECT_EQ(icon.body.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
     Reply line = srv->get("line.php?line_message=%E8%8A%B1%20bloom%0Ahttp%3A%2F%2Fx");
     EXPECT_EQ(line.status, 302);
     // (cpp-httplib's client hands Location over URL-decoded; the page's link shows the address as sent.)

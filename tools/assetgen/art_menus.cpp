@@ -369,6 +369,12 @@ void addAlbumAndShopPictures(Catalog& c) {
     c.push_back({"Images/shop/reward.jpg", 520, 150, rewardRow});
 }
 
+void addServerPictures(Catalog& c) {
+    // The default offer's icon ("花园物语"), served at urlBase + "assets/offer_icon.png" and loaded
+    // over the reward row's icon well (100 x 100).
+    c.push_back({"offer_icon.png", 100, 100, [](cairo_t* cr, int w, int) { gardenIcon(cr, w / 2.0, w / 2.0, w); }});
+}
+
 void addDigitPictures(Catalog& c) {
     for (int d = 0; d <= 9; ++d) {
         const std::string n = std::to_string(d) + ".png";

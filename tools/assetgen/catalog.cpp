@@ -15,4 +15,10 @@ Catalog fullCatalog() {
     return c;
 }
 
+Catalog serverCatalog() {
+    Catalog c;
+    addServerPictures(c);
+    return c;
+}
+
 }  // namespace assetgen

@@ -30,7 +30,11 @@ void addAlbumAndShopPictures(Catalog& c);
 void addDigitPictures(Catalog& c);
 void addTutorialPictures(Catalog& c);
 void addAdPictures(Catalog& c);
+void addServerPictures(Catalog& c);
 
 Catalog fullCatalog();
+
+// Pictures the game server ships (paths relative to server/www/), such as the shop offer's icon.
+Catalog serverCatalog();
 
 }  // namespace assetgen
