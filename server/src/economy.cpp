@@ -138,9 +138,10 @@ json Economy::consume(int64_t uid, const std::string& token, int64_t productId, 
     bool ok = false;
     json reply;
     auto answerKnown = [&](const Rows& sp) -> bool {
-        // A transaction id seen before: the same spend retried gets its first reply again.
+        // A transaction id seen before: the same spend retried gets its first reply again, unless a
+        // restore has given its heart back since (a "success" then would refill a heart refunded).
         if (sp.empty()) return false;
-        if (sp.i(0, 0) == uid && sp.s(0, 2) == "applied" && sp.s(0, 1) == dealToken) {
+        if (sp.i(0, 0) == uid && sp.s(0, 2) == "applied" && sp.s(0, 1) == dealToken && sp.i(0, 6) == 0) {
             reply = json{{"result", "success"},
                          {"my_item", sp.i(0, 3)},
                          {"next_deal_token", sp.s(0, 5)},
@@ -151,7 +152,8 @@ json Economy::consume(int64_t uid, const std::string& token, int64_t productId, 
         return true;
     };
     const char* spendQuery =
-        "SELECT uid, deal_token, status, my_item, consume_count, next_deal_token FROM spends WHERE transaction_id = ?";
+        "SELECT uid, deal_token, status, my_item, consume_count, next_deal_token, refunded FROM spends "
+        "WHERE transaction_id = ?";
 
     // A peek: the token never changes, and a known transaction is answered only after settle().
     store_.peek([&](Tx& tx) {

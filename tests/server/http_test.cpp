@@ -348,6 +348,11 @@ TEST_P(Api, RestoreAfterAnAppliedSpendRefundsOnce) {
     EXPECT_EQ(again["deletable"], true);
     EXPECT_EQ(again["deal_token"], deal);
     EXPECT_EQ(hearts(a), 3);
+    // A late copy of the spend itself no longer reports success: its heart came back.
+    json replay = consume(a, tx, deal);
+    EXPECT_EQ(replay["result"], "failed");
+    EXPECT_EQ(replay["reason"], "Fatal error already purchased");
+    EXPECT_EQ(hearts(a), 3);
     EXPECT_EQ(getItem(a)["consume_count"], 1);
     EXPECT_EQ(ledger()["ok"], true);
 }
