@@ -18,4 +18,5 @@ if [ ! -f "$out/program/CMakeCache.txt" ]; then
     { cat "$out/configure.log" >&2; exit 1; }
 fi
 cmake --build "$out/program" -j "$jobs" --target bloomreap
-python3 "$root/scripts/web/package.py" "$out/program/game" "$root/web/page" "$out/play"
+# Debian's python3 has the brotli module (python3-brotli) for the .br copies.
+/usr/bin/python3 "$root/scripts/web/package.py" "$out/program/game" "$root/web/page" "$out/play"

@@ -43,9 +43,16 @@ Module.bloomreapStorage = (function () {
         state.usable = !error;
         if (error) console.error("storage: could not read the player's files back; nothing will be saved", error);
         state.ready = true;
-        var d = FS.trackingDelegate;
-        d.onMovePath = function (from, to) { if (under(from) || under(to)) changed(); };
-        d.onDeletePath = function (path) { if (under(path)) changed(); };
+        // The file system's own operations, watched (its tracking hooks exist only in debug builds).
+        ["rename", "unlink", "rmdir"].forEach(function (name) {
+          var operation = FS[name];
+          FS[name] = function (path, other) {
+            var result = operation.apply(FS, arguments);
+            if (under(String(path)) ||
+                (name === "rename" && under(String(other)))) changed();
+            return result;
+          };
+        });
         removeRunDependency("bloomreap-storage");
       });
     },
@@ -205,3 +212,12 @@ Module.bloomreapFrames = (function () {
     }
   };
 })();
+
+// ---- For tests and the console -----------------------------------------------------------------
+// The running game as the headless driver's dump describes it.
+Module.bloomreapDump = function () {
+  var pointer = _bloomreap_dump();
+  var text = UTF8ToString(pointer);
+  _free(pointer);
+  return JSON.parse(text);
+};
