@@ -221,3 +221,7 @@ Module.bloomreapDump = function () {
   _free(pointer);
   return JSON.parse(text);
 };
+// A file of the player's folder as text ("" when there is none).
+Module.bloomreapReadDocument = function (name) {
+  try { return FS.readFile(Module.bloomreapStorage.root + "/" + name, {encoding: "utf8"}); } catch (e) { return ""; }
+};

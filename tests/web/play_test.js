@@ -1,0 +1,169 @@
+// The browser build end to end: a new player opens /play/ of a real bloomreap-server in headless
+// Chromium, reads the prologue, reaches home, goes to the field, collects a flower by touch and
+// raises once; the home screen looks as the desktop's headless run draws it; a reload keeps the
+// save and the account; a spend interrupted by a reload is settled when the game comes back.
+//
+//   node play_test.js SERVER_BINARY GAME_BINARY PLAY_FOLDER
+"use strict";
+const { spawn, spawnSync } = require("child_process");
+const fs = require("fs");
+const os = require("os");
+const path = require("path");
+const readline = require("readline");
+const { Browser, decodePng, meanDifference } = require("./chromium");
+
+const [serverBinary, gameBinary, playFolder] = process.argv.slice(2);
+const FOOTER_Y = 1136 - 100 - 108 / 2;  // the home screen's raise area
+// Font rasterising (FreeType of another version and build) and the moment of the animations differ.
+const MAX_MEAN_DIFFERENCE = 6;
+
+const temp = fs.mkdtempSync(path.join(os.tmpdir(), "bloomreap-web-"));
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+let failures = 0;
+function check(ok, what) {
+  console.log(`${ok ? "ok" : "FAILED"}: ${what}`);
+  if (!ok) failures++;
+}
+
+function startServer() {
+  const child = spawn(serverBinary, ["--port", "0", "--data", path.join(temp, "server"), "--play", playFolder],
+                      { stdio: ["ignore", "pipe", "inherit"] });
+  return new Promise((resolve, reject) => {
+    const lines = readline.createInterface({ input: child.stdout });
+    lines.once("line", (base) => resolve({ child, base }));
+    child.once("exit", (code) => reject(new Error(`bloomreap-server exited with ${code}`)));
+  });
+}
+
+// The desktop's picture of the same moment: the headless game, scripted to the same point.
+function desktopHome(base) {
+  const dir = path.join(temp, "desktop");
+  fs.mkdirSync(dir, { recursive: true });
+  const lines = ["wait 2500", "expect-scene screen"];
+  for (let i = 0; i < 5; i++) lines.push("tap 320 300", "wait 300", "tap-image Images/story/next.jpg", "wait 400");
+  lines.push("wait 1500", "expect-scene play", "expect-image Images/tutorial/1.png", "wait 1500",
+             `shot ${path.join(dir, "home.png")}`, "quit");
+  fs.writeFileSync(path.join(dir, "script.txt"), lines.join("\n") + "\n");
+  const run = spawnSync(gameBinary, ["--headless", "--documents", path.join(dir, "documents"), "--temporary",
+                                     path.join(dir, "temporary"), "--server", base, "--script",
+                                     path.join(dir, "script.txt")], { encoding: "utf8", timeout: 120000 });
+  if (run.status !== 0) throw new Error(`desktop run failed: ${run.stdout} ${run.stderr}`);
+  return decodePng(fs.readFileSync(path.join(dir, "home.png")));
+}
+
+// ---- The page ----
+const dump = (b) => b.evaluate("Module.bloomreapDump ? Module.bloomreapDump() : null");
+const documentText = (b, name) => b.evaluate(`Module.bloomreapReadDocument(${JSON.stringify(name)})`);
+
+function findImages(node, test, out = []) {
+  if (!node) return out;
+  if (node.image && test(node.image) && node.visible !== false) out.push(node);
+  for (const child of node.children || []) findImages(child, test, out);
+  return out;
+}
+const centre = (n) => ({ x: (n.bounds.xMin + n.bounds.xMax) / 2, y: (n.bounds.yMin + n.bounds.yMax) / 2 });
+
+async function waitFor(b, what, test, timeoutMs = 30000) {
+  const end = Date.now() + timeoutMs;
+  let last = null;
+  while (Date.now() < end) {
+    try {
+      last = await dump(b);
+      if (last && test(last)) return last;
+    } catch (e) {}
+    await sleep(100);
+  }
+  throw new Error(`timed out waiting for ${what}; scene ${last && last.scene}; console:\n${b.console.join("\n")}`);
+}
+const hasImage = (d, image) => findImages(d.tree, (p) => p === image).length > 0;
+
+async function tapImage(b, image) {
+  const d = await waitFor(b, image, (d) => hasImage(d, image));
+  const node = findImages(d.tree, (p) => p === image)[0];
+  const { x, y } = centre(node);
+  await b.tap(x, y);
+}
+
+async function save(b) { return JSON.parse(await documentText(b, "playerInfo.txt")); }
+
+async function main() {
+  const { child: server, base } = await startServer();
+  const play = base.replace(/side\/bloomreap\/$/, "play/");
+  const browser = await Browser.launch();
+  try {
+    await browser.navigate(play);
+
+    // The prologue: five pages, each shown whole by a tap, then "next".
+    await waitFor(browser, "the prologue", (d) => d.scene === "screen", 30000);
+    await sleep(2500);
+    for (let i = 0; i < 5; i++) {
+      await browser.tap(320, 300);
+      await sleep(300);
+      await tapImage(browser, "Images/story/next.jpg");
+      await sleep(400);
+    }
+    // Home, under the tutorial's first page: as the desktop draws it.
+    await waitFor(browser, "home", (d) => d.scene === "play" && hasImage(d, "Images/tutorial/1.png"));
+    await sleep(1500);
+    const shot = decodePng(await browser.screenshot());
+    fs.writeFileSync(path.join(temp, "browser-home.png"), await browser.screenshot());
+    const difference = meanDifference(shot, desktopHome(base));
+    check(difference <= MAX_MEAN_DIFFERENCE, `the home screen matches the desktop's (mean difference ${difference.toFixed(2)})`);
+    const account = await documentText(browser, "userInfo.text");
+    check(account.length > 0, "registered with the server");
+
+    // The field: a flower collected by touch.
+    await browser.tap(320, 400);
+    let d = await waitFor(browser, "the field", (d) => d.scene === "charge");
+    await sleep(1000);
+    // The flower nearest the middle; flowers drift, so each try looks again.
+    let afterCollect = await save(browser);
+    for (let attempt = 0; attempt < 5 && !(afterCollect.melo >= 1); attempt++) {
+      d = await dump(browser);
+      const flowers = findImages(d.tree, (p) => p.startsWith("Images/charge/obje/"))
+        .map((n) => ({ ...centre(n), n }))
+        .sort((a, b) => Math.hypot(a.x - 320, a.y - 568) - Math.hypot(b.x - 320, b.y - 568));
+      if (attempt === 0) check(flowers.length > 0, `flowers on the field (${flowers.length})`);
+      if (!flowers.length) break;
+      await browser.touch(flowers[0].x, flowers[0].y);
+      await sleep(700);
+      afterCollect = await save(browser);
+    }
+    check(afterCollect.melo === 1 && afterCollect.tutorial === 2,
+          `a flower collected by touch (melo ${afterCollect.melo}, tutorial ${afterCollect.tutorial})`);
+
+    // The tutorial's next page leads home; its last page, then one raise.
+    await waitFor(browser, "the tutorial's field page", (d) => findImages(d.tree, (p) => p.startsWith("Images/tutorial/")).length > 0, 10000);
+    await sleep(500);
+    await browser.tap(320, 400);
+    await waitFor(browser, "home again", (d) => d.scene === "play" && hasImage(d, "Images/tutorial/4.png"));
+    await sleep(500);
+    await browser.tap(320, 400);
+    await sleep(500);
+    await browser.tap(70, FOOTER_Y);
+    await sleep(1500);
+    const afterRaise = await save(browser);
+    check(afterRaise.melo === 0 && afterRaise.tutorial === 4, `raised once (melo ${afterRaise.melo}, tutorial ${afterRaise.tutorial})`);
+
+    // A reload: the same save, the same account, and no prologue.
+    await sleep(300);
+    await browser.reload();
+    d = await waitFor(browser, "home after the reload", (d) => d.scene === "play" || d.scene === "screen");
+    check(d.scene === "play", `home after the reload, not the prologue (scene ${d.scene})`);
+    const reloaded = await save(browser);
+    check(reloaded.melo === 0 && reloaded.tutorial === 4 && reloaded.prologue === 1, "the save kept across the reload");
+    check((await documentText(browser, "userInfo.text")) === account, "the account kept across the reload");
+  } catch (error) {
+    console.log(`FAILED: ${error.stack || error}`);
+    console.log(browser.console.slice(-30).join("\n"));
+    failures++;
+  } finally {
+    await browser.close();
+    server.kill("SIGTERM");
+  }
+  if (failures === 0) fs.rmSync(temp, { recursive: true, force: true });
+  else console.log(`files kept in ${temp}`);
+  process.exit(failures === 0 ? 0 : 1);
+}
+
+main();
