@@ -11,6 +11,7 @@ packages=(
   fonts-noto-cjk xvfb xauth
   libcairo2-dev libpango1.0-dev liblitehtml-dev libgumbo-dev libnotify-dev libpng-dev libjpeg-dev sox libsox-fmt-mp3 lame bc
   postgresql nginx wrk curl
+  emscripten dpkg-dev debian-archive-keyring python3-fonttools python3-brotli chromium nodejs
 )
 missing=()
 for p in "${packages[@]}"; do

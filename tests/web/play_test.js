@@ -87,6 +87,10 @@ async function tapImage(b, image) {
 async function save(b) { return JSON.parse(await documentText(b, "playerInfo.txt")); }
 
 async function main() {
+  if (!fs.existsSync(path.join(playFolder, "index.html"))) {
+    console.log(`FAILED: no browser build in ${playFolder} (bash scripts/web/build.sh)`);
+    process.exit(1);
+  }
   const { child: server, base } = await startServer();
   const play = base.replace(/side\/bloomreap\/$/, "play/");
   const browser = await Browser.launch();
