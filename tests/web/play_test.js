@@ -5,12 +5,13 @@
 //
 //   node play_test.js SERVER_BINARY GAME_BINARY PLAY_FOLDER
 "use strict";
-const { spawn, spawnSync } = require("child_process");
+const { spawnSync } = require("child_process");
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
-const readline = require("readline");
 const { Browser, decodePng, meanDifference } = require("./chromium");
+const { sleep, startServer, documentText, save, findImages, hasImage, waitFor, readPrologue, goToField, flowers } =
+  require("./game_page");
 
 const [serverBinary, gameBinary, playFolder] = process.argv.slice(2);
 const FOOTER_Y = 1136 - 100 - 108 / 2;  // the home screen's raise area
@@ -18,21 +19,10 @@ const FOOTER_Y = 1136 - 100 - 108 / 2;  // the home screen's raise area
 const MAX_MEAN_DIFFERENCE = 6;
 
 const temp = fs.mkdtempSync(path.join(os.tmpdir(), "bloomreap-web-"));
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 let failures = 0;
 function check(ok, what) {
   console.log(`${ok ? "ok" : "FAILED"}: ${what}`);
   if (!ok) failures++;
-}
-
-function startServer() {
-  const child = spawn(serverBinary, ["--port", "0", "--data", path.join(temp, "server"), "--play", playFolder],
-                      { stdio: ["ignore", "pipe", "inherit"] });
-  return new Promise((resolve, reject) => {
-    const lines = readline.createInterface({ input: child.stdout });
-    lines.once("line", (base) => resolve({ child, base }));
-    child.once("exit", (code) => reject(new Error(`bloomreap-server exited with ${code}`)));
-  });
 }
 
 // The desktop's picture of the same moment: the headless game, scripted to the same point.
@@ -51,85 +41,35 @@ function desktopHome(base) {
   return decodePng(fs.readFileSync(path.join(dir, "home.png")));
 }
 
-// ---- The page ----
-const dump = (b) => b.evaluate("Module.bloomreapDump ? Module.bloomreapDump() : null");
-const documentText = (b, name) => b.evaluate(`Module.bloomreapReadDocument(${JSON.stringify(name)})`);
-
-function findImages(node, test, out = []) {
-  if (!node) return out;
-  if (node.image && test(node.image) && node.visible !== false) out.push(node);
-  for (const child of node.children || []) findImages(child, test, out);
-  return out;
-}
-const centre = (n) => ({ x: (n.bounds.xMin + n.bounds.xMax) / 2, y: (n.bounds.yMin + n.bounds.yMax) / 2 });
-
-async function waitFor(b, what, test, timeoutMs = 30000) {
-  const end = Date.now() + timeoutMs;
-  let last = null;
-  while (Date.now() < end) {
-    try {
-      last = await dump(b);
-      if (last && test(last)) return last;
-    } catch (e) {}
-    await sleep(100);
-  }
-  throw new Error(`timed out waiting for ${what}; scene ${last && last.scene}; console:\n${b.console.join("\n")}`);
-}
-const hasImage = (d, image) => findImages(d.tree, (p) => p === image).length > 0;
-
-async function tapImage(b, image) {
-  const d = await waitFor(b, image, (d) => hasImage(d, image));
-  const node = findImages(d.tree, (p) => p === image)[0];
-  const { x, y } = centre(node);
-  await b.tap(x, y);
-}
-
-async function save(b) { return JSON.parse(await documentText(b, "playerInfo.txt")); }
-
 async function main() {
   if (!fs.existsSync(path.join(playFolder, "index.html"))) {
     console.log(`FAILED: no browser build in ${playFolder} (bash scripts/web/build.sh)`);
     process.exit(1);
   }
-  const { child: server, base } = await startServer();
-  const play = base.replace(/side\/bloomreap\/$/, "play/");
+  const { child: server, base, play } = await startServer(serverBinary, path.join(temp, "server"), playFolder);
   const browser = await Browser.launch();
   try {
     await browser.navigate(play);
 
-    // The prologue: five pages, each shown whole by a tap, then "next".
-    await waitFor(browser, "the prologue", (d) => d.scene === "screen", 30000);
-    await sleep(2500);
-    for (let i = 0; i < 5; i++) {
-      await browser.tap(320, 300);
-      await sleep(300);
-      await tapImage(browser, "Images/story/next.jpg");
-      await sleep(400);
-    }
-    // Home, under the tutorial's first page: as the desktop draws it.
-    await waitFor(browser, "home", (d) => d.scene === "play" && hasImage(d, "Images/tutorial/1.png"));
+    // The prologue, then home under the tutorial's first page: as the desktop draws it.
+    await readPrologue(browser);
     await sleep(1500);
-    const shot = decodePng(await browser.screenshot());
-    fs.writeFileSync(path.join(temp, "browser-home.png"), await browser.screenshot());
+    const png = await browser.screenshot();
+    fs.writeFileSync(path.join(temp, "browser-home.png"), png);
+    const shot = decodePng(png);
     const difference = meanDifference(shot, desktopHome(base));
     check(difference <= MAX_MEAN_DIFFERENCE, `the home screen matches the desktop's (mean difference ${difference.toFixed(2)})`);
     const account = await documentText(browser, "userInfo.text");
     check(account.length > 0, "registered with the server");
 
-    // The field: a flower collected by touch.
-    await browser.tap(320, 400);
-    let d = await waitFor(browser, "the field", (d) => d.scene === "charge");
-    await sleep(1000);
-    // The flower nearest the middle; flowers drift, so each try looks again.
+    // The field: a flower collected by touch. Flowers drift, so each try looks again.
+    await goToField(browser);
     let afterCollect = await save(browser);
     for (let attempt = 0; attempt < 5 && !(afterCollect.melo >= 1); attempt++) {
-      d = await dump(browser);
-      const flowers = findImages(d.tree, (p) => p.startsWith("Images/charge/obje/"))
-        .map((n) => ({ ...centre(n), n }))
-        .sort((a, b) => Math.hypot(a.x - 320, a.y - 568) - Math.hypot(b.x - 320, b.y - 568));
-      if (attempt === 0) check(flowers.length > 0, `flowers on the field (${flowers.length})`);
-      if (!flowers.length) break;
-      await browser.touch(flowers[0].x, flowers[0].y);
+      const field = await flowers(browser);
+      if (attempt === 0) check(field.length > 0, `flowers on the field (${field.length})`);
+      if (!field.length) break;
+      await browser.touch(field[0].x, field[0].y);
       await sleep(700);
       afterCollect = await save(browser);
     }
@@ -152,7 +92,7 @@ async function main() {
     // A reload: the same save, the same account, and no prologue.
     await sleep(300);
     await browser.reload();
-    d = await waitFor(browser, "home after the reload", (d) => d.scene === "play" || d.scene === "screen");
+    const d = await waitFor(browser, "home after the reload", (d) => d.scene === "play" || d.scene === "screen");
     check(d.scene === "play", `home after the reload, not the prologue (scene ${d.scene})`);
     const reloaded = await save(browser);
     check(reloaded.melo === 0 && reloaded.tutorial === 4 && reloaded.prologue === 1, "the save kept across the reload");

@@ -225,3 +225,12 @@ Module.bloomreapDump = function () {
 Module.bloomreapReadDocument = function (name) {
   try { return FS.readFile(Module.bloomreapStorage.root + "/" + name, {encoding: "utf8"}); } catch (e) { return ""; }
 };
+// When the first frame was drawn (milliseconds since the page's navigation began), and the last
+// frames' times in the program and their start times (for bench/web).
+Module.bloomreapTiming = {firstFrameMs: null, frames: [], limit: 3600};
+Module.bloomreapFrameTimed = function (startMs, endMs) {
+  var timing = Module.bloomreapTiming;
+  if (timing.firstFrameMs === null) timing.firstFrameMs = endMs;
+  timing.frames.push([startMs, endMs - startMs]);
+  if (timing.frames.length > timing.limit) timing.frames.splice(0, timing.frames.length - timing.limit);
+};

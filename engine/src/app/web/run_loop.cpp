@@ -10,13 +10,19 @@
 namespace eng {
 
 namespace {
+// Each frame's time in the program, kept by the page (bloomreapFrameTimed in platform.js) for
+// the measurements in bench/web; the first one also marks when the first frame was drawn.
+EM_JS(void, frameTimed, (double startMs, double endMs), { Module.bloomreapFrameTimed(startMs, endMs); });
+
 void frame() {
     App& a = app();
     if (a.quitRequested()) {
         emscripten_cancel_main_loop();
         return;
     }
+    double start = emscripten_get_now();
     a.step();
+    frameTimed(start, emscripten_get_now());
 }
 
 // A hidden tab is the app going to the background; the browser stops its animation frames then.
