@@ -2,10 +2,11 @@
 """Subsets the CJK faces the game uses for the browser build.
 
 The full Noto Sans CJK collection is about 20 MB a face; the page ships only the characters the game
-shows: every character in the game's sources and data, the server's texts (its pages, its settings'
-defaults), and a common set for texts the server sends later (the 3,755 characters of GB 2312's
-first level, ASCII and the usual punctuation). Writes NotoSansCJKsc-Regular.otf and
-NotoSansCJKsc-Bold.otf into OUT, only when the characters or the fonts changed.
+shows. Both faces have every character in the game's sources and data and the server's texts (its
+pages, its settings' defaults); the regular face, in which texts from the server are set, also has a
+common set for texts the server sends later (the 3,755 characters of GB 2312's first level, ASCII and
+the usual punctuation). Writes NotoSansCJKsc-Regular.otf and NotoSansCJKsc-Bold.otf into OUT, only
+when the characters or the fonts changed.
 
     fonts.py SOURCE_ROOT OUT
 """
@@ -65,21 +66,27 @@ def find_font(name):
 def main():
     root, out = Path(sys.argv[1]), Path(sys.argv[2])
     out.mkdir(parents=True, exist_ok=True)
-    text = "".join(sorted(common_characters() | shipped_characters(root)))
-    (out.parent / "font-characters.txt").write_text(text, encoding="utf-8")
+    shipped = shipped_characters(root)
+    texts = {"Regular": "".join(sorted(common_characters() | shipped)),
+             "Bold": "".join(sorted(shipped | set(chr(c) for c in range(0x20, 0x7F))))}
     for style, collection in FACES.items():
+        text = texts[style]
+        characters = out.parent / f"font-characters-{style}.txt"
+        characters.write_text(text, encoding="utf-8")
         source = find_font(collection)
         target = out / f"NotoSansCJKsc-{style}.otf"
         stamp = out.parent / f"font-{style}.stamp"
-        key = hashlib.sha256((text + source + str(os.path.getmtime(source))).encode()).hexdigest()
+        options = ["--layout-features=*", "--desubroutinize", "--no-hinting"]
+        key = hashlib.sha256((text + source + str(os.path.getmtime(source)) + " ".join(options)).encode()).hexdigest()
         if target.exists() and stamp.exists() and stamp.read_text() == key:
             continue
-        # Face 2 of the collection is Simplified Chinese. Hinting is kept: the engine hints lightly.
+        # Face 2 of the collection is Simplified Chinese. Without the hints (a sixth of the size): the
+        # engine's light hinting draws the faces as closely without them.
         subprocess.run([DEBIAN_PYTHON, "-m", "fontTools.subset", source, "--font-number=2",
-                        f"--text-file={out.parent / 'font-characters.txt'}", f"--output-file={target}",
-                        "--layout-features=*", "--desubroutinize"], check=True)
+                        f"--text-file={characters}", f"--output-file={target}",
+                        *options], check=True)
         stamp.write_text(key)
-    print(f"fonts: {len(text)} characters")
+    print(f"fonts: {len(texts['Regular'])} and {len(texts['Bold'])} characters")
 
 
 if __name__ == "__main__":

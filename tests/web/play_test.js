@@ -92,7 +92,8 @@ async function main() {
     // A reload: the same save, the same account, and no prologue.
     await sleep(300);
     await browser.reload();
-    const d = await waitFor(browser, "home after the reload", (d) => d.scene === "play" || d.scene === "screen");
+    // Every start passes the story scene, which shows the prologue only to a new player.
+    const d = await waitFor(browser, "home after the reload", (d) => d.scene === "play" || hasImage(d, "Images/story/next.jpg"));
     check(d.scene === "play", `home after the reload, not the prologue (scene ${d.scene})`);
     const reloaded = await save(browser);
     check(reloaded.melo === 0 && reloaded.tutorial === 4 && reloaded.prologue === 1, "the save kept across the reload");

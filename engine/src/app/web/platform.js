@@ -234,3 +234,5 @@ Module.bloomreapFrameTimed = function (startMs, endMs) {
   timing.frames.push([startMs, endMs - startMs]);
   if (timing.frames.length > timing.limit) timing.frames.splice(0, timing.frames.length - timing.limit);
 };
+// The program's memory (the wasm heap) in bytes.
+Module.bloomreapMemoryBytes = function () { return HEAP8.length; };
