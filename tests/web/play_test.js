@@ -1,7 +1,7 @@
 // The browser build end to end: a new player opens /play/ of a real bloomreap-server in headless
 // Chromium, reads the prologue, reaches home, goes to the field, collects a flower by touch and
 // raises once; the home screen looks as the desktop's headless run draws it; a reload keeps the
-// save and the account; a spend interrupted by a reload is settled when the game comes back.
+// save and the account.
 //
 //   node play_test.js SERVER_BINARY GAME_BINARY PLAY_FOLDER
 "use strict";
@@ -10,7 +10,7 @@ const fs = require("fs");
 const os = require("os");
 const path = require("path");
 const { Browser, decodePng, meanDifference } = require("./chromium");
-const { sleep, startServer, documentText, save, findImages, hasImage, waitFor, readPrologue, goToField, flowers } =
+const { sleep, startServer, dump, documentText, save, findImages, hasImage, centre, waitFor, readPrologue, goToField, flowers } =
   require("./game_page");
 
 const [serverBinary, gameBinary, playFolder] = process.argv.slice(2);
@@ -39,6 +39,23 @@ function desktopHome(base) {
                                      path.join(dir, "script.txt")], { encoding: "utf8", timeout: 120000 });
   if (run.status !== 0) throw new Error(`desktop run failed: ${run.stdout} ${run.stderr}`);
   return decodePng(fs.readFileSync(path.join(dir, "home.png")));
+}
+
+// Closes the interstitial advert (a web view over the canvas) if one comes within waitMs; its close
+// control is the game's own.
+async function closeAdvert(b, waitMs = 3000) {
+  const isClose = (p) => p.endsWith("ads/close.png") || p.endsWith("closeIcon.png");
+  for (let i = 0; i <= waitMs / 100; i++) {
+    const close = findImages((await dump(b)).tree, isClose);
+    if (close.length) {
+      await sleep(300);
+      const { x, y } = centre(close[0]);
+      await b.tap(x, y);
+      await sleep(600);
+      return;
+    }
+    await sleep(100);
+  }
 }
 
 async function main() {
@@ -83,9 +100,12 @@ async function main() {
     await waitFor(browser, "home again", (d) => d.scene === "play" && hasImage(d, "Images/tutorial/4.png"));
     await sleep(500);
     await browser.tap(320, 400);
-    await sleep(500);
+    await waitFor(browser, "the tutorial's last page closed", (d) => !hasImage(d, "Images/tutorial/4.png"));
+    // The adverts start with the tutorial's end: an interstitial (a web view over the canvas) may
+    // come first; its close control is the game's own.
+    await closeAdvert(browser);
     await browser.tap(70, FOOTER_Y);
-    await sleep(1500);
+    for (let i = 0; i < 30 && (await save(browser)).melo !== 0; i++) await sleep(100);
     const afterRaise = await save(browser);
     check(afterRaise.melo === 0 && afterRaise.tutorial === 4, `raised once (melo ${afterRaise.melo}, tutorial ${afterRaise.tutorial})`);
 

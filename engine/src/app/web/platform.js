@@ -236,3 +236,9 @@ Module.bloomreapFrameTimed = function (startMs, endMs) {
 };
 // The program's memory (the wasm heap) in bytes.
 Module.bloomreapMemoryBytes = function () { return HEAP8.length; };
+// The names in a folder of the player's folder ([] when there is none).
+Module.bloomreapListDocuments = function (folder) {
+  try {
+    return FS.readdir(Module.bloomreapStorage.root + "/" + folder).filter(function (n) { return n !== "." && n !== ".."; });
+  } catch (e) { return []; }
+};
