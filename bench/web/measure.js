@@ -20,7 +20,14 @@ const FIELD_SECONDS = 5;
 
 async function transfer(browser, url) {
   let bytes = 0;
-  const listener = (m) => { if (m.method === "Network.loadingFinished") bytes += m.params.encodedDataLength; };
+  const urls = new Map();
+  const listener = (m) => {
+    if (m.method === "Network.requestWillBeSent") urls.set(m.params.requestId, m.params.request.url);
+    if (m.method === "Network.loadingFinished") {
+      bytes += m.params.encodedDataLength;
+      if (process.env.BENCH_VERBOSE) console.log(Math.round(m.params.encodedDataLength), urls.get(m.params.requestId));
+    }
+  };
   browser.listeners.push(listener);
   await browser.navigate(url);
   await page.waitFor(browser, "the first frame", () => true, 30000);
