@@ -12,6 +12,7 @@ packages=(
   libcairo2-dev libpango1.0-dev liblitehtml-dev libgumbo-dev libnotify-dev libpng-dev libjpeg-dev sox libsox-fmt-mp3 lame bc
   postgresql nginx wrk curl
   clang libclang-rt-14-dev
+  emscripten dpkg-dev debian-archive-keyring python3-fonttools python3-brotli chromium nodejs
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -4,8 +4,15 @@
 # Otherwise it uses the local server at the last address, and when nothing answers there it starts
 # bloomreap-server with its SQLite file in the player's data folder. Every play.sh on the local server
 # signs in under server/users/; the server stops when the last of them closes its window.
+#
+# play.sh --web builds the browser build instead and serves it (scripts/web/serve.sh): it prints the
+# address to open in a browser, on this machine or on a phone on the same network.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+if [ "${1:-}" = "--web" ]; then
+  shift
+  exec bash "$root/scripts/web/serve.sh" "$@"
+fi
 bash "$root/scripts/build.sh"
 game="$root/build/game/bloomreap"
 # A browser can hand bloomreap:// addresses back to the game (the rewarded video's return).

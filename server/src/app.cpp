@@ -3,7 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <unordered_map>
 
 #include "economy.h"
@@ -11,6 +13,7 @@
 #include "http_server.h"
 #include "multipart.h"
 #include "pages.h"
+#include "play_files.h"
 
 namespace br {
 
@@ -104,6 +107,7 @@ struct App::Impl {
     Economy economy;
     std::unique_ptr<HttpServer> http;
     std::unique_ptr<Pages> pages;
+    PlayFiles play{opt.playFolder.empty() ? PlayFiles::besideBinary() : std::filesystem::path(opt.playFolder)};
     std::string baseUrl;
     std::string publicBase;
     std::string adsReply;
@@ -268,7 +272,8 @@ HttpResponse App::Impl::handle(const HttpRequest& req) {
     t_times = {};
     const auto start = Clock::now();
     const std::string rel = relative(req.path);
-    HttpResponse res = route(req, rel);
+    std::optional<HttpResponse> played = play.serve(req);  // the browser build, at /play/
+    HttpResponse res = played ? std::move(*played) : route(req, rel);
     double ms = std::chrono::duration<double, std::milli>(Clock::now() - req.received).count();
     log.request(req.method, req.path, res.status, ms, t_uid, req.clientAddress);
     t_uid = 0;

@@ -17,6 +17,7 @@ struct AppOptions {
     std::string host = "127.0.0.1";
     int port = 0;     // 0: a free port
     int threads = 0;  // worker threads that run requests; 0: from the configuration
+    std::string playFolder;  // the browser build served at /play/ (play_files.h); "" beside the binary
 };
 
 class App {

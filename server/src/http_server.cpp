@@ -385,6 +385,7 @@ struct Connection : std::enable_shared_from_this<Connection> {
                 req->contentType = std::string(f.value());
             }
         if (types > 1) req->contentType.clear();
+        req->acceptEncoding = std::string(msg[http::field::accept_encoding]);
         req->body = std::move(msg.body());
         req->clientAddress = clientAddress(peer, view(msg["X-Forwarded-For"]), srv.limits.trustedProxies);
         req->received = Clock::now();

@@ -38,6 +38,7 @@ struct HttpRequest {
     std::string path;                           // percent-decoded, without the query
     std::map<std::string, std::string> query;   // decoded; the first of repeated names
     std::string contentType;                    // "" when absent or sent more than once
+    std::string acceptEncoding;                 // the Accept-Encoding header, "" when absent
     std::string body;
     std::string clientAddress;                  // the peer, or the client named by a trusted proxy
     std::chrono::steady_clock::time_point received;  // when the header was complete

@@ -35,6 +35,7 @@ struct Args {
     std::string data = "bloomreap-data";
     std::string db;
     std::string config;
+    std::string play;  // --play DIR: the browser build (default: build/web/play beside the binary)
     std::string log;
     bool logSet = false;
     int threads = 0;
@@ -46,7 +47,7 @@ struct Args {
     if (msg) std::fprintf(stderr, "bloomreap-server: %s\n", msg);
     std::fprintf(stderr,
                  "usage: bloomreap-server [--host ADDR] [--port N] [--data DIR] [--db URL] [--config FILE]\n"
-                 "                        [--threads N] [--log FILE|-|off]\n"
+                 "                        [--threads N] [--log FILE|-|off] [--play DIR]\n"
                  "       bloomreap-server --print-default-config\n"
                  "       bloomreap-server admin set-tested UID on|off [--data DIR] [--db URL]\n"
                  "       bloomreap-server admin show UID [--data DIR] [--db URL]\n"
@@ -73,6 +74,7 @@ Args parse(int argc, char** argv) {
         else if (k == "--data") a.data = value();
         else if (k == "--db") a.db = value();
         else if (k == "--config") a.config = value();
+        else if (k == "--play") a.play = value();
         else if (k == "--threads") a.threads = toInt(value(), 1, 4096, "thread count");
         else if (k == "--log") { a.log = value(); a.logSet = true; }
         else if (k == "--print-default-config") a.printDefaults = true;
@@ -142,6 +144,7 @@ int main(int argc, char** argv) {
         ao.host = args.host;
         ao.port = args.port;
         ao.threads = args.threads;
+        ao.playFolder = args.play;
         br::App app(cfg, *store, ao, log);
         app.bind();
         std::printf("%s\n", app.baseUrl().c_str());

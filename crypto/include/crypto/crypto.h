@@ -1,5 +1,6 @@
 #pragma once
-// Digests, secure random bytes and constant-time comparison (OpenSSL libcrypto underneath).
+// Digests, secure random bytes and constant-time comparison (OpenSSL libcrypto on the desktop and the
+// server, libmd and the browser's random source in the browser build).
 #include <cstddef>
 #include <string>
 #include <string_view>

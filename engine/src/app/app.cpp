@@ -129,6 +129,7 @@ void App::step() {
     advance(std::max<int64_t>(next - clock().millis(), 0));
 }
 
+// App::run, the loop itself, is the platform's: app/desktop/run_loop.cpp, app/web/run_loop.cpp.
 bool App::runForReached() const {
     return options_.runFor && static_cast<double>(clock().millis()) >= *options_.runFor * 1000.0;
 }
@@ -287,17 +288,6 @@ bool App::start(const AppConfig& config, const AppOptions& options, std::string*
         return false;
     }
     return true;
-}
-
-int App::run() {
-    while (!quit_) {
-        if (runForReached()) {
-            quit(0);
-            break;
-        }
-        advance(clock().isVirtual() ? 1000 : 100);
-    }
-    return exitCode_;
 }
 
 void App::finish() {

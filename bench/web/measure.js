@@ -1,0 +1,107 @@
+// The browser build's figures in headless Chromium against a real bloomreap-server:
+//   - the first visit's transfer (compressed, as sent) and a repeat visit's (from the cache),
+//   - page load to the first frame drawn (first visit and repeat visit),
+//   - the gathering field's frame: the program's time per frame (median, 99th percentile, max), the
+//     page's main-thread task time per frame, and frames that came more than 16.7 ms apart,
+//   - the tab's memory: the JS heap plus the program's wasm memory.
+// Prints one line per measure with min / median / max over the rounds.
+//
+//   node bench/web/measure.js [ROUNDS]      (after scripts/web/build.sh; uses build/)
+"use strict";
+const fs = require("fs");
+const os = require("os");
+const path = require("path");
+const root = path.resolve(__dirname, "../..");
+const { Browser } = require(path.join(root, "tests/web/chromium"));
+const page = require(path.join(root, "tests/web/game_page"));
+
+const rounds = Number(process.argv[2] || 3);
+const FIELD_SECONDS = 5;
+
+async function transfer(browser, url) {
+  let bytes = 0;
+  const urls = new Map();
+  const listener = (m) => {
+    if (m.method === "Network.requestWillBeSent") urls.set(m.params.requestId, m.params.request.url);
+    if (m.method === "Network.loadingFinished") {
+      bytes += m.params.encodedDataLength;
+      if (process.env.BENCH_VERBOSE) console.log(Math.round(m.params.encodedDataLength), urls.get(m.params.requestId));
+    }
+  };
+  browser.listeners.push(listener);
+  await browser.navigate(url);
+  await page.waitFor(browser, "the first frame", () => true, 30000);
+  await browser.evaluate("new Promise((r) => { (function wait() { Module.bloomreapTiming.firstFrameMs !== null ? r() : setTimeout(wait, 20); })(); })");
+  await page.sleep(500);
+  browser.listeners.splice(browser.listeners.indexOf(listener), 1);
+  return { bytes, firstFrameMs: await browser.evaluate("Module.bloomreapTiming.firstFrameMs") };
+}
+
+const quantile = (values, q) => {
+  const s = [...values].sort((a, b) => a - b);
+  return s[Math.min(s.length - 1, Math.floor(q * (s.length - 1) + 0.5))];
+};
+
+async function round(play) {
+  const browser = await Browser.launch();
+  try {
+    await browser.send("Network.enable");
+    await browser.send("Performance.enable");
+    const first = await transfer(browser, play);
+    await browser.navigate("about:blank");
+    const repeat = await transfer(browser, play);
+
+    await page.readPrologue(browser);
+    await page.goToField(browser);
+    await page.sleep(500);
+    const metric = async (name) => (await browser.send("Performance.getMetrics")).metrics.find((m) => m.name === name).value;
+    await browser.evaluate("Module.bloomreapTiming.frames = []");
+    const taskBefore = await metric("TaskDuration");
+    await page.sleep(FIELD_SECONDS * 1000);
+    const taskAfter = await metric("TaskDuration");
+    const frames = await browser.evaluate("Module.bloomreapTiming.frames");
+    const scene = (await page.dump(browser)).scene;
+    if (scene !== "charge") throw new Error(`the field was left (${scene})`);
+    const times = frames.map((f) => f[1]);
+    let late = 0;
+    for (let i = 1; i < frames.length; i++) if (frames[i][0] - frames[i - 1][0] > 1000 / 60 + 1) late++;
+    const heap = await browser.send("Runtime.getHeapUsage");
+    const wasm = await browser.evaluate("Module.bloomreapMemoryBytes()");
+    return {
+      "first visit transfer (kB)": first.bytes / 1000,
+      "repeat visit transfer (kB)": repeat.bytes / 1000,
+      "load to first frame, first visit (ms)": first.firstFrameMs,
+      "load to first frame, repeat visit (ms)": repeat.firstFrameMs,
+      "field: program time per frame, median (ms)": quantile(times, 0.5),
+      "field: program time per frame, p99 (ms)": quantile(times, 0.99),
+      "field: program time per frame, max (ms)": Math.max(...times),
+      "field: main-thread tasks per frame (ms)": ((taskAfter - taskBefore) * 1000) / frames.length,
+      "field: frames per second": frames.length / FIELD_SECONDS,
+      "field: frames more than 16.7 ms after the one before": late,
+      "memory: JS heap + wasm (MB)": (heap.usedSize + wasm) / 1e6,
+    };
+  } finally {
+    await browser.close();
+  }
+}
+
+async function main() {
+  const server = path.join(root, "build/server/bloomreap-server");
+  const playFolder = path.join(root, "build/web/play");
+  const data = fs.mkdtempSync(path.join(os.tmpdir(), "bloomreap-web-bench-"));
+  const { child, play } = await page.startServer(server, data, playFolder);
+  const results = [];
+  try {
+    for (let i = 0; i < rounds; i++) results.push(await round(play));
+  } finally {
+    child.kill("SIGTERM");
+    fs.rmSync(data, { recursive: true, force: true });
+  }
+  for (const name of Object.keys(results[0])) {
+    const values = results.map((r) => r[name]);
+    const f = (v) => (Math.abs(v) >= 100 ? v.toFixed(0) : v.toFixed(2));
+    console.log(`${name.padEnd(56)} ${f(Math.min(...values))} / ${f(quantile(values, 0.5))} / ${f(Math.max(...values))}`);
+  }
+}
+
+main().catch((e) => { console.error(e); process.exit(1); });
