@@ -89,7 +89,34 @@ function bloomreapCText(text) {
   stringToUTF8(text, pointer, size);
   return pointer;
 }
-Module.bloomreapFetch = function (id, method, url, headers, body, timeoutMs, follow) {
+// A reply's body is read as it arrives and cut off past maxBody (the cap of its kind, as on the
+// desktop): an endless or huge reply fails instead of filling the tab's memory.
+function bloomreapReadCapped(reply, maxBody, controller) {
+  var announced = Number(reply.headers.get("content-length"));
+  if (announced > maxBody) { controller.abort(); return Promise.reject(new Error("reply body over its cap")); }
+  if (!reply.body || !reply.body.getReader) {
+    return reply.arrayBuffer().then(function (buffer) {
+      if (buffer.byteLength > maxBody) throw new Error("reply body over its cap");
+      return new Uint8Array(buffer);
+    });
+  }
+  var reader = reply.body.getReader(), chunks = [], total = 0;
+  function next() {
+    return reader.read().then(function (step) {
+      if (step.done) {
+        var bytes = new Uint8Array(total), at = 0;
+        chunks.forEach(function (chunk) { bytes.set(chunk, at); at += chunk.length; });
+        return bytes;
+      }
+      total += step.value.length;
+      if (total > maxBody) { controller.abort(); throw new Error("reply body over its cap"); }
+      chunks.push(step.value);
+      return next();
+    });
+  }
+  return next();
+}
+Module.bloomreapFetch = function (id, method, url, headers, body, timeoutMs, follow, maxBody) {
   var controller = new AbortController();
   var entry = {controller: controller, timer: null, timedOut: false};
   Module.bloomreapFetches[id] = entry;
@@ -117,8 +144,8 @@ Module.bloomreapFetch = function (id, method, url, headers, body, timeoutMs, fol
       if (reply.type === "opaqueredirect") return done(0, true, null, null, url, "redirect not followed");
       var list = [];
       reply.headers.forEach(function (value, name) { list.push([name, value]); });
-      return reply.arrayBuffer().then(function (buffer) {
-        done(reply.status, false, new Uint8Array(buffer), list, reply.url || url, null);
+      return bloomreapReadCapped(reply, maxBody, controller).then(function (bytes) {
+        done(reply.status, false, bytes, list, reply.url || url, null);
       });
     });
   }).catch(function (error) {

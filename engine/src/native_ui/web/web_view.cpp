@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 
+#include "eng/address.h"
 #include "eng/app.h"
 #include "eng/json.h"
 #include "eng/renderer.h"
@@ -35,7 +36,6 @@ public:
 } // namespace detail
 
 namespace {
-bool isWebAddress(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
 std::string withoutFragment(const std::string& url) { return url.substr(0, url.find('#')); }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <system_error>
 
 #include "eng/http.h"
+#include "eng/address.h"
 #include "eng/json.h"
 #include "eng/log.h"
 #include "eng/storage.h"
@@ -26,8 +27,6 @@ namespace eng {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool isWebAddress(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
 
 struct Transfer {
     uint64_t id = 0;
@@ -39,10 +38,10 @@ struct Transfer {
 
 // Starts the fetch; the page calls bloomreap_http_done when it ends (not when it was aborted).
 EM_JS(void, startFetch, (double id, const char* method, const char* url, const char* headers, const char* body,
-                         int bodyLength, double timeoutMs, int followRedirects), {
+                         int bodyLength, double timeoutMs, int followRedirects, double maxBody), {
     Module.bloomreapFetch(id, UTF8ToString(method), UTF8ToString(url), JSON.parse(UTF8ToString(headers)),
                           bodyLength < 0 ? null : HEAPU8.slice(body, body + bodyLength), timeoutMs,
-                          followRedirects !== 0);
+                          followRedirects !== 0, maxBody);
 });
 EM_JS(void, abortFetch, (double id), { Module.bloomreapAbortFetch(id); });
 
@@ -89,7 +88,8 @@ struct Http::Impl {
         const std::string& body = request.body;
         startFetch(static_cast<double>(id), request.method.c_str(), request.url.c_str(), headers.dump().c_str(),
                    body.data(), hasBody ? static_cast<int>(body.size()) : -1,
-                   static_cast<double>(request.timeoutMs), request.followRedirects ? 1 : 0);
+                   static_cast<double>(request.timeoutMs), request.followRedirects ? 1 : 0,
+                   static_cast<double>(maxBodyBytes(request.bodyKind)));
         running.emplace(id, std::move(transfer));
         return id;
     }
@@ -168,12 +168,14 @@ uint64_t Http::request(HttpRequest request, HttpListener listener) {
     return impl_->start(std::move(transfer), request);
 }
 
-uint64_t Http::download(const std::string& url, const fs::path& target, HttpListener listener) {
+uint64_t Http::download(const std::string& url, const fs::path& target, HttpListener listener,
+                        HttpBodyKind bodyKind) {
     auto transfer = std::make_unique<Transfer>();
     transfer->listener = std::move(listener);
     transfer->downloadTarget = target;
     HttpRequest request;
     request.url = url;
+    request.bodyKind = bodyKind;
     return impl_->start(std::move(transfer), request);
 }
 

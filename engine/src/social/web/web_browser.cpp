@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include "eng/address.h"
 #include "eng/app.h"
 #include "eng/app_events.h"
 #include "eng/log.h"
@@ -11,7 +12,6 @@ namespace eng::web {
 namespace {
 constexpr const char* kAppScheme = "bloomreap://";
 
-bool isWebAddress(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
 
 // noopener: the page opened cannot reach back into the game's page.
 EM_JS(int, openTab, (const char* url), {
