@@ -3,12 +3,17 @@
 # headless against a private bloomreap-server, at one screen size.
 #   bash docs/first-ten/shots.sh BLOOMREAP RESOURCES SERVER_URL OUT_DIR WxH
 # Writes OUT_DIR/<screen>.png for every screen below (ONLY="field shop" takes only those). The sheets beside this script were made by
-# running it with the client of main ("before") and of this change ("after") at 640x1136 and
-# 640x1386, then `bloomreap-assetgen --side-by-side` on each screen's four shots.
+# running it with the client, server and assets of commit 69b5166 ("before") and of this branch ("after")
+# at 640x1136 and 640x1386, then `bloomreap-assetgen --side-by-side` on each screen's four shots.
 set -euo pipefail
 game=$1 resources=$2 server=$3 out=$4 size=$5
 json="$resources/Json/shortStory.json"
 mkdir -p "$out"
+# The home screen's bottom row (grow, gather, album, more games) sits a fixed distance above the screen's
+# bottom edge, so a taller screen moves it down by the extra height: its taps below are written for
+# 640 x 1136 and shifted by dy. Taps on the top bar, the shop and the story panels stay as they are.
+w=${size%x*} h=${size#*x}
+dy=$(( h * 640 / w - 1136 ))
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
@@ -45,10 +50,10 @@ shot tutorial-4 '{"prologue":1,"tutorial":3}' "$server" "wait 2500"
 shot home "{$home,\"storyPhase\":2,\"storyView\":2,\"growth\":6}" "$server" "wait 3000"
 shot home-fever "{$home,\"storyPhase\":2,\"storyView\":2,\"growth\":6,\"is_fever\":1,\"feverTime\":1766499990}" "$server" "wait 3000"
 shot story-popup "{$home,\"storyPhase\":2,\"storyView\":2,\"growth\":9}" "$server" "wait 2500
-tap 74 982
+tap 74 $((982 + dy))
 wait 9000"
 shot chapter-1 "{$home,\"storyPhase\":1,\"storyView\":1,\"growth\":27}" "$server" "wait 2500
-tap 74 982
+tap 74 $((982 + dy))
 wait 12000"
 shot clear-offer "{$home,\"storyPhase\":2,\"storyView\":1,\"growth\":30}" "$server" "wait 3000
 $(read_chapter 2)
@@ -57,7 +62,7 @@ shot credits "{$home,\"storyPhase\":11,\"storyView\":10,\"growth\":1680}" "$serv
 $(read_chapter 11)
 wait 2000"
 shot field "{$home,\"storyPhase\":1,\"storyView\":1,\"growth\":6}" "$server" "wait 2500
-tap 230 982
+tap 230 $((982 + dy))
 wait 3000"
 shot shop "{$home,\"storyPhase\":2,\"storyView\":2,\"growth\":6}" "$server" "wait 2500
 tap 580 210
