@@ -1,4 +1,5 @@
 #include "eng/http.h"
+#include "net/transfer_book.h"
 
 #include <curl/curl.h>
 
@@ -84,23 +85,8 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
 
 } // namespace
 
-struct Http::Impl {
+struct Http::Impl : detail::TransferBook<Transfer> {
     CURLM* multi = nullptr;
-    uint64_t nextId = 1;
-    std::map<uint64_t, std::unique_ptr<Transfer>> running;
-    // Finished transfers whose listener runs at the next poll(), in the order they finished.
-    struct Finished {
-        std::unique_ptr<Transfer> transfer;
-        HttpResponse response;
-        uint64_t sequence;
-    };
-    std::deque<Finished> finished;
-    uint64_t nextSequence = 1;
-    bool dispatching = false;
-
-    void finish(std::unique_ptr<Transfer> transfer, HttpResponse response) {
-        finished.push_back({std::move(transfer), std::move(response), nextSequence++});
-    }
 
     Impl() {
         curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -108,9 +94,7 @@ struct Http::Impl {
     }
 
     ~Impl() {
-        for (auto& [id, transfer] : running) curl_multi_remove_handle(multi, transfer->easy);
-        running.clear();
-        finished.clear();
+        cancelAll(removeFromMulti());
         curl_multi_cleanup(multi);
         curl_global_cleanup();
     }
@@ -233,32 +217,8 @@ struct Http::Impl {
         response.response = target.string();
     }
 
-    void dispatch() {
-        if (dispatching) return;  // a listener calling poll() again
-        dispatching = true;
-        // Only what finished before this call: whatever a listener starts waits for the next frame.
-        uint64_t cutoff = nextSequence;
-        while (!finished.empty() && finished.front().sequence < cutoff) {
-            Finished entry = std::move(finished.front());
-            finished.pop_front();
-            if (entry.transfer->listener) entry.transfer->listener(entry.response);
-        }
-        dispatching = false;
-    }
-
-    bool cancel(uint64_t id) {
-        if (auto it = running.find(id); it != running.end()) {
-            curl_multi_remove_handle(multi, it->second->easy);
-            running.erase(it);
-            return true;
-        }
-        for (auto it = finished.begin(); it != finished.end(); ++it) {
-            if (it->transfer->id == id) {
-                finished.erase(it);
-                return true;
-            }
-        }
-        return false;
+    std::function<void(Transfer&)> removeFromMulti() {
+        return [this](Transfer& transfer) { curl_multi_remove_handle(multi, transfer.easy); };
     }
 };
 
@@ -289,13 +249,9 @@ uint64_t Http::download(const std::string& url, const fs::path& target, HttpList
     return impl_->start(std::move(transfer), request);
 }
 
-void Http::cancel(uint64_t requestId) { impl_->cancel(requestId); }
+void Http::cancel(uint64_t requestId) { impl_->cancel(requestId, impl_->removeFromMulti()); }
 
-void Http::cancelAll() {
-    for (auto& [id, transfer] : impl_->running) curl_multi_remove_handle(impl_->multi, transfer->easy);
-    impl_->running.clear();
-    impl_->finished.clear();
-}
+void Http::cancelAll() { impl_->cancelAll(impl_->removeFromMulti()); }
 
 void Http::poll() {
     if (impl_->dispatching) return;
@@ -303,13 +259,9 @@ void Http::poll() {
     impl_->dispatch();
 }
 
-size_t Http::pending() const { return impl_->running.size() + impl_->finished.size(); }
+size_t Http::pending() const { return impl_->pending(); }
 
-int64_t Http::newestPendingAgeMs() const {
-    if (impl_->running.empty()) return -1;
-    auto newest = impl_->running.rbegin()->second->started;  // ids grow with time
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - newest).count();
-}
+int64_t Http::newestPendingAgeMs() const { return impl_->newestPendingAgeMs(); }
 
 bool Http::waitForActivity(int maxMs) {
     if (!impl_->finished.empty()) return true;

@@ -20,6 +20,7 @@
 #include "eng/address.h"
 #include "eng/json.h"
 #include "eng/log.h"
+#include "net/transfer_book.h"
 #include "eng/storage.h"
 
 namespace eng {
@@ -53,22 +54,7 @@ std::function<void(uint64_t, HttpResponse)>& fetchCompleted() {
     return completed;
 }
 
-struct Http::Impl {
-    uint64_t nextId = 1;
-    std::map<uint64_t, std::unique_ptr<Transfer>> running;
-    struct Finished {
-        std::unique_ptr<Transfer> transfer;
-        HttpResponse response;
-        uint64_t sequence;
-    };
-    std::deque<Finished> finished;
-    uint64_t nextSequence = 1;
-    bool dispatching = false;
-
-    void finish(std::unique_ptr<Transfer> transfer, HttpResponse response) {
-        finished.push_back({std::move(transfer), std::move(response), nextSequence++});
-    }
-
+struct Http::Impl : detail::TransferBook<Transfer> {
     uint64_t start(std::unique_ptr<Transfer> transfer, const HttpRequest& request) {
         uint64_t id = nextId++;
         transfer->id = id;
@@ -124,32 +110,7 @@ struct Http::Impl {
         response.response = target.string();
     }
 
-    void dispatch() {
-        if (dispatching) return;
-        dispatching = true;
-        uint64_t cutoff = nextSequence;
-        while (!finished.empty() && finished.front().sequence < cutoff) {
-            Finished entry = std::move(finished.front());
-            finished.pop_front();
-            if (entry.transfer->listener) entry.transfer->listener(entry.response);
-        }
-        dispatching = false;
-    }
-
-    bool cancel(uint64_t id) {
-        if (auto it = running.find(id); it != running.end()) {
-            abortFetch(static_cast<double>(id));
-            running.erase(it);
-            return true;
-        }
-        for (auto it = finished.begin(); it != finished.end(); ++it) {
-            if (it->transfer->id == id) {
-                finished.erase(it);
-                return true;
-            }
-        }
-        return false;
-    }
+    static void abortTransfer(Transfer& transfer) { abortFetch(static_cast<double>(transfer.id)); }
 };
 
 Http& Http::instance() {
@@ -179,26 +140,18 @@ uint64_t Http::download(const std::string& url, const fs::path& target, HttpList
     return impl_->start(std::move(transfer), request);
 }
 
-void Http::cancel(uint64_t requestId) { impl_->cancel(requestId); }
+void Http::cancel(uint64_t requestId) { impl_->cancel(requestId, Impl::abortTransfer); }
 
-void Http::cancelAll() {
-    for (auto& [id, transfer] : impl_->running) abortFetch(static_cast<double>(id));
-    impl_->running.clear();
-    impl_->finished.clear();
-}
+void Http::cancelAll() { impl_->cancelAll(Impl::abortTransfer); }
 
 void Http::poll() {
     if (impl_->dispatching) return;
     impl_->dispatch();
 }
 
-size_t Http::pending() const { return impl_->running.size() + impl_->finished.size(); }
+size_t Http::pending() const { return impl_->pending(); }
 
-int64_t Http::newestPendingAgeMs() const {
-    if (impl_->running.empty()) return -1;
-    auto newest = impl_->running.rbegin()->second->started;
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - newest).count();
-}
+int64_t Http::newestPendingAgeMs() const { return impl_->newestPendingAgeMs(); }
 
 // Nothing can wait in a page: replies come from the browser's event loop between frames.
 bool Http::waitForActivity(int) { return !impl_->finished.empty(); }
