@@ -107,16 +107,6 @@ void WebView::attachTouch() {
     });
 }
 
-void WebView::setWidth(float w) {
-    width_ = w;
-    relayout();
-}
-
-void WebView::setHeight(float h) {
-    height_ = h;
-    relayout();
-}
-
 void WebView::relayout() {
     background_->setWidth(width_);
     background_->setHeight(height_);
@@ -126,24 +116,9 @@ void WebView::relayout() {
     invalidateBands();
 }
 
-void WebView::request(const std::string& url) { navigate(url, false); }
-
-void WebView::followLink(const std::string& url) { navigate(url, true); }
-
 void WebView::stop() {
     if (loadingId_) http().cancel(loadingId_);
     loadingId_ = 0;
-}
-
-bool WebView::announce(const std::string& url, bool isLink) {
-    auto keepAlive = std::static_pointer_cast<WebView>(shared_from_this());
-    WebViewEvent request{WebViewEvent::Type::Request, url, isLink, {}};
-    if (listener_) {
-        listener_(request);
-        if (isRemoved()) return false;  // the listener closed the view
-    }
-    if (requestHandler_ && (!requestHandler_(request) || isRemoved())) return false;
-    return true;
 }
 
 void WebView::navigate(const std::string& url, bool isLink) {

@@ -116,35 +116,12 @@ WebView::~WebView() {
 
 void WebView::attachTouch() {}
 
-void WebView::setWidth(float w) {
-    width_ = w;
-    relayout();
-}
-
-void WebView::setHeight(float h) {
-    height_ = h;
-    relayout();
-}
-
 void WebView::relayout() {
     background_->setWidth(width_);
     background_->setHeight(height_);
 }
 
-void WebView::request(const std::string& url) { navigate(url, false); }
-void WebView::followLink(const std::string& url) { navigate(url, true); }
 void WebView::stop() { loadingId_ = 0; }
-
-bool WebView::announce(const std::string& url, bool isLink) {
-    auto keepAlive = std::static_pointer_cast<WebView>(shared_from_this());
-    WebViewEvent request{WebViewEvent::Type::Request, url, isLink, {}};
-    if (listener_) {
-        listener_(request);
-        if (isRemoved()) return false;
-    }
-    if (requestHandler_ && (!requestHandler_(request) || isRemoved())) return false;
-    return true;
-}
 
 void WebView::navigate(const std::string& url, bool isLink) {
     if (!announce(url, isLink)) return;
