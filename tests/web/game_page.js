@@ -2,6 +2,7 @@
 // from the page, taps on pictures, the prologue.
 "use strict";
 const { spawn } = require("child_process");
+const fs = require("fs");
 const path = require("path");
 const readline = require("readline");
 
@@ -79,5 +80,26 @@ async function flowers(b) {
     .sort((a, c) => Math.hypot(a.x - 320, a.y - 568) - Math.hypot(c.x - 320, c.y - 568));
 }
 
-module.exports = { sleep, startServer, dump, documentText, save, findImages, hasImage, centre, waitFor, tapImage,
+// Runs a test's steps on a started server and browser: a step that throws is printed with the page's
+// last console lines; the browser and the server always stop; the process exits with the result
+// (failures() counts the checks that failed), and the test's files stay only when something failed.
+async function runSteps(browser, server, temp, steps, failures) {
+  let thrown = 0;
+  try {
+    await steps();
+  } catch (error) {
+    console.log(`FAILED: ${error.stack || error}`);
+    console.log(browser.console.slice(-30).join("\n"));
+    thrown = 1;
+  } finally {
+    await browser.close();
+    server.kill("SIGTERM");
+  }
+  const failed = failures() + thrown;
+  if (failed === 0) fs.rmSync(temp, { recursive: true, force: true });
+  else console.log(`files kept in ${temp}`);
+  process.exit(failed === 0 ? 0 : 1);
+}
+
+module.exports = { runSteps, sleep, startServer, dump, documentText, save, findImages, hasImage, centre, waitFor, tapImage,
                    readPrologue, goToField, flowers };

@@ -10,7 +10,8 @@ const fs = require("fs");
 const os = require("os");
 const path = require("path");
 const { Browser, decodePng, meanDifference } = require("./chromium");
-const { sleep, startServer, dump, documentText, save, findImages, hasImage, centre, waitFor, readPrologue, goToField, flowers } =
+const { runSteps, sleep, startServer, dump, documentText, save, findImages, hasImage, centre, waitFor, readPrologue, goToField,
+        flowers } =
   require("./game_page");
 
 const [serverBinary, gameBinary, playFolder] = process.argv.slice(2);
@@ -65,7 +66,7 @@ async function main() {
   }
   const { child: server, base, play } = await startServer(serverBinary, path.join(temp, "server"), playFolder);
   const browser = await Browser.launch();
-  try {
+  await runSteps(browser, server, temp, async () => {
     await browser.navigate(play);
 
     // The prologue, then home under the tutorial's first page: as the desktop draws it.
@@ -118,17 +119,7 @@ async function main() {
     const reloaded = await save(browser);
     check(reloaded.melo === 0 && reloaded.tutorial === 4 && reloaded.prologue === 1, "the save kept across the reload");
     check((await documentText(browser, "userInfo.text")) === account, "the account kept across the reload");
-  } catch (error) {
-    console.log(`FAILED: ${error.stack || error}`);
-    console.log(browser.console.slice(-30).join("\n"));
-    failures++;
-  } finally {
-    await browser.close();
-    server.kill("SIGTERM");
-  }
-  if (failures === 0) fs.rmSync(temp, { recursive: true, force: true });
-  else console.log(`files kept in ${temp}`);
-  process.exit(failures === 0 ? 0 : 1);
+  }, () => failures);
 }
 
 main();

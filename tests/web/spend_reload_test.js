@@ -11,7 +11,8 @@ const fs = require("fs");
 const os = require("os");
 const path = require("path");
 const { Browser } = require("./chromium");
-const { sleep, startServer, dump, documentText, save, findImages, hasImage, centre, waitFor, readPrologue, goToField, flowers } =
+const { runSteps, sleep, startServer, dump, documentText, save, findImages, hasImage, centre, waitFor, readPrologue, goToField,
+        flowers } =
   require("./game_page");
 
 const [serverBinary, playFolder] = process.argv.slice(2);
@@ -56,7 +57,7 @@ async function main() {
   }
   const { child: server, play } = await startServer(serverBinary, serverData, playFolder);
   const browser = await Browser.launch();
-  try {
+  await runSteps(browser, server, temp, async () => {
     await browser.navigate(play);
     await readPrologue(browser);
     let account = {};
@@ -153,17 +154,7 @@ async function main() {
     const ledger = admin("check-ledger");
     check(ledger.status === 0, `the server's ledger adds up: ${ledger.text.replace(/\s+/g, " ").slice(0, 300)}`);
     check((await journal(browser)).length === 0, "the journal stays empty");
-  } catch (error) {
-    console.log(`FAILED: ${error.stack || error}`);
-    console.log(browser.console.slice(-30).join("\n"));
-    failures++;
-  } finally {
-    await browser.close();
-    server.kill("SIGTERM");
-  }
-  if (failures === 0) fs.rmSync(temp, { recursive: true, force: true });
-  else console.log(`files kept in ${temp}`);
-  process.exit(failures === 0 ? 0 : 1);
+  }, () => failures);
 }
 
 main();
