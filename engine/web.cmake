@@ -15,6 +15,7 @@ add_library(eng STATIC
   src/net/web/fetch_http.cpp
   src/notifications/web/desktop_notify.cpp
   src/social/web/web_browser.cpp
+  src/storage/web/late_files.cpp
 )
 target_include_directories(eng PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_include_directories(eng SYSTEM PUBLIC ${BLOOMREAP_WEB_JSON_INCLUDE})
@@ -28,3 +29,4 @@ target_link_libraries(eng PRIVATE bloomreap_crypto
 target_compile_definitions(eng PRIVATE BLOOMREAP_SOURCE_ASSETS="/assets")
 # What the program's link needs from the page script (engine/src/app/web/platform.js).
 set(BLOOMREAP_WEB_PAGE_SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/src/app/web/platform.js CACHE INTERNAL "")
+set(BLOOMREAP_WEB_LATE_FILES_SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/src/storage/web/late_files.js CACHE INTERNAL "")

@@ -31,6 +31,8 @@ std::string typeOf(std::string_view name) {
     if (ends(".wasm")) return "application/wasm";
     if (ends(".json")) return "application/json; charset=utf-8";
     if (ends(".png")) return "image/png";
+    if (ends(".jpg")) return "image/jpeg";
+    if (ends(".ogg")) return "audio/ogg";
     if (ends(".ico")) return "image/x-icon";
     return "application/octet-stream";
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The game's browser build, served at /play/ beside the game's routes (same origin: the page calls
 // side/bloomreap/ without any cross-origin rules). Files are plain names in one folder (no
-// sub-folders, nothing hidden); each is sent with its type (application/wasm for the program), its
+// sub-folders, nothing hidden); each is sent with its type (application/wasm for the program, the
+// pictures and music fetched on first use as image/png, image/jpeg, audio/ogg), its
 // precompressed copy (NAME.br, NAME.gz) when the browser accepts that encoding, and a cache lifetime
 // of a year for content-named files (bloomreap.<16 hex digits>.<ext>), which never change; the page
 // itself (index.html) is asked for again every visit.

@@ -23,6 +23,8 @@ protected:
         write("bloomreap.0123456789abcdef.wasm.gz", "wasm-gz");
         write("bloomreap.0123456789abcdef.js", "js");
         write("bloomreap.0123456789abcdef.js.gz", "js-gz");
+        write("bloomreap.0123456789abcdef.jpg", "jpeg");
+        write("bloomreap.0123456789abcdef.ogg", "ogg");
         write(".secret", "hidden");
         write("sub/inner.js", "inner");
     }
@@ -61,6 +63,11 @@ TEST_F(PlayFilesTest, FilesComeWithTheirTypeEncodingAndCacheLifetime) {
          "public, max-age=31536000, immutable"},
         // No .br copy: the gzip one.
         {"/play/bloomreap.0123456789abcdef.js", "br, gzip", "js-gz", "text/javascript; charset=utf-8", "gzip",
+         "public, max-age=31536000, immutable"},
+        // Pictures and music fetched on first use: no precompressed copy (they would not be smaller).
+        {"/play/bloomreap.0123456789abcdef.jpg", "br, gzip", "jpeg", "image/jpeg", "",
+         "public, max-age=31536000, immutable"},
+        {"/play/bloomreap.0123456789abcdef.ogg", "br, gzip", "ogg", "audio/ogg", "",
          "public, max-age=31536000, immutable"},
     };
     for (const auto& c : cases) {

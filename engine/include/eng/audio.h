@@ -2,7 +2,9 @@
 // Sounds: load once (cached by file), play once or looping on a channel, stop a channel.
 // Two backends: SDL_mixer on the sound device, and a silent recorder for headless runs (and machines
 // without a sound card) that keeps what was played so tests can list it. Every play is recorded by
-// either backend.
+// either backend. A shipped sound that comes later (the browser build fetches the music the first
+// time it plays) loads at once; a play asked for before it is there starts when it arrives, unless
+// it was stopped meanwhile.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -33,6 +35,7 @@ struct PlayedSound {
 };
 
 class AudioBackend;
+namespace detail { class WaitingPlays; }
 
 class Audio {
 public:
@@ -69,12 +72,16 @@ private:
     ~Audio();
     AudioBackend& backend();
     void markStopped(int channel);
+    // The file of a sound that was still to come is there (or will not come).
+    void arrived(int id, bool ok);
 
     struct Entry {
         std::string path;            // as given
         std::filesystem::path file;  // resolved
+        enum class Late { No, Coming, Fetching, Failed } late = Late::No;
     };
     std::unique_ptr<AudioBackend> backend_;
+    std::unique_ptr<detail::WaitingPlays> waiting_;
     std::vector<Entry> sounds_;  // Sound::id - 1
     std::vector<PlayedSound> played_;
 };

@@ -2,6 +2,8 @@
 // A picture (PNG or JPEG) from one of the app's folders. Created at a position, it is placed by
 // its top-left corner. Its natural size comes from the file; a requested size stretches it.
 // A missing or unreadable file is reported once, naming the file, and the object draws nothing.
+// A shipped picture that comes later (the browser build fetches most of them on first use) has its
+// real size at once and is drawn from the frame after its bytes arrive.
 #include <filesystem>
 #include <memory>
 #include <optional>

@@ -59,6 +59,8 @@ void ImageObject::describe(Json& out) const {
     out["image"] = path_;
     out["folder"] = folderName(folder_);
     if (!image_) out["missing"] = true;
+    // A shipped picture whose bytes are still on their way (the browser build), or never came.
+    else if (!image_->surface) out[image_->arriving ? "arriving" : "missing"] = true;
     if (!(tint == Color{255, 255, 255, 255})) out["tint"] = colorToJson(tint);
 }
 

@@ -6,6 +6,7 @@
 #include "eng/log.h"
 #include "eng/storage.h"
 #include "graphics/image_file.h"
+#include "storage/late_files.h"
 
 namespace eng::detail {
 
@@ -34,6 +35,69 @@ void reportUnreadable(const std::string& file, const std::string& reason) {
     warnOnce("picture:" + file, "cannot load picture " + file + ": " + reason);
 }
 
+// Reads and decodes the file into `image` (its surface, size and opacity); false when it cannot.
+bool decodeInto(ImageData& image, const std::string& file) {
+    // Downloads and documents come from outside: the file and every frame in it are capped
+    // before anything is decoded.
+    auto bytes = readFile(file, kMaxPictureFileBytes);
+    if (!bytes) {
+        reportUnreadable(file, "unreadable or larger than " + std::to_string(kMaxPictureFileBytes) + " bytes");
+        return false;
+    }
+    std::string why;
+    SDL_Surface* converted = decodePicture(*bytes, PictureLimits{}, &why);
+    if (!converted) {
+        reportUnreadable(file, why);
+        return false;
+    }
+    image.opaque = true;
+    for (int y = 0; y < converted->h && image.opaque; ++y) {
+        auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(converted->pixels) + y * converted->pitch);
+        for (int x = 0; x < converted->w; ++x)
+            if ((row[x] >> 24) != 0xFF) {
+                image.opaque = false;
+                break;
+            }
+    }
+    image.surface = converted;
+    image.width = converted->w;
+    image.height = converted->h;
+    image.file = file;
+    return true;
+}
+
+// A shipped picture still to come: empty, of the size the late files give, and filled in when the
+// bytes arrive (unless every object showing it is gone by then).
+std::shared_ptr<const ImageData> awaitPicture(const std::string& file, LateFiles& late, LateFiles::Entry entry) {
+    auto image = std::make_shared<ImageData>();
+    image->width = entry.width;
+    image->height = entry.height;
+    image->file = file;
+    image->arriving = true;
+    cache()[file] = CacheEntry{image, {}, 0};
+    std::weak_ptr<ImageData> waiting = image;
+    late.fetch(file, [waiting, file](bool arrived) {
+        auto image = waiting.lock();
+        if (!image) return;
+        image->arriving = false;
+        if (!arrived) {
+            reportUnreadable(file, "it could not be fetched");
+            return;
+        }
+        const int width = image->width, height = image->height;
+        if (!decodeInto(*image, file)) return;
+        if (image->width != width || image->height != height)
+            logWarning("picture " + file + " arrived at " + std::to_string(image->width) + " x " +
+                       std::to_string(image->height) + ", not the " + std::to_string(width) + " x " +
+                       std::to_string(height) + " announced");
+        std::error_code ec;
+        auto& entry = cache()[file];
+        entry.modified = fs::last_write_time(file, ec);
+        entry.size = fs::file_size(file, ec);
+    });
+    return image;
+}
+
 } // namespace
 
 std::shared_ptr<const ImageData> loadImage(const fs::path& path, bool fileMayChange) {
@@ -46,6 +110,8 @@ std::shared_ptr<const ImageData> loadImage(const fs::path& path, bool fileMayCha
     std::error_code ec;
     auto status = fs::status(path, ec);
     if (ec || !fs::is_regular_file(status)) {
+        if (LateFiles* late = lateFiles(); late && !fileMayChange)
+            if (auto entry = late->find(path)) return awaitPicture(file, *late, *entry);
         reportUnreadable(file, "no such file");
         return nullptr;
     }
@@ -56,33 +122,8 @@ std::shared_ptr<const ImageData> loadImage(const fs::path& path, bool fileMayCha
         entries.erase(it);
     }
 
-    // Downloads and documents come from outside: the file and every frame in it are capped
-    // before anything is decoded.
-    auto bytes = readFile(path, kMaxPictureFileBytes);
-    if (!bytes) {
-        reportUnreadable(file, "unreadable or larger than " + std::to_string(kMaxPictureFileBytes) + " bytes");
-        return nullptr;
-    }
-    std::string why;
-    SDL_Surface* converted = decodePicture(*bytes, PictureLimits{}, &why);
-    if (!converted) {
-        reportUnreadable(file, why);
-        return nullptr;
-    }
     auto image = std::make_shared<ImageData>();
-    image->opaque = true;
-    for (int y = 0; y < converted->h && image->opaque; ++y) {
-        auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(converted->pixels) + y * converted->pitch);
-        for (int x = 0; x < converted->w; ++x)
-            if ((row[x] >> 24) != 0xFF) {
-                image->opaque = false;
-                break;
-            }
-    }
-    image->surface = converted;
-    image->width = converted->w;
-    image->height = converted->h;
-    image->file = file;
+    if (!decodeInto(*image, file)) return nullptr;
     entries[file] = CacheEntry{image, modified, size};
     return image;
 }

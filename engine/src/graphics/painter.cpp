@@ -345,7 +345,8 @@ void Painter::drawTexture(SDL_Texture* texture, const std::shared_ptr<const void
 
 void Painter::drawImage(const ImageObject& image, const Affine& t, float alpha) {
     const auto& data = image.imageData();
-    if (!data || image.width() == 0 || image.height() == 0) return;
+    // A picture still to come takes its place and draws nothing until its bytes are decoded.
+    if (!data || !data->surface || image.width() == 0 || image.height() == 0) return;
     Quad quad{0, 0, image.width(), image.height()};
     if (!onScreen(quad, t)) return;
     SDL_Texture* texture = textures_.get(data, data->surface);
