@@ -1,5 +1,8 @@
 // The browser build's figures in headless Chromium against a real bloomreap-server:
-//   - the first visit's transfer (compressed, as sent) and a repeat visit's (from the cache),
+//   - the first visit's transfer (compressed, as sent) up to the first frame and half a second
+//     more, split into the start set (the page, the program, bloomreap.data, the late files'
+//     list) and the late files the first screen asked for by then; a repeat visit's (from the
+//     cache); and the late files fetched from the start to the gathering field,
 //   - page load to the first frame drawn (first visit and repeat visit),
 //   - the gathering field's frame: the program's time per frame (median, 99th percentile, max), the
 //     page's main-thread task time per frame, and frames that came more than 16.7 ms apart,
@@ -18,23 +21,35 @@ const page = require(path.join(root, "tests/web/game_page"));
 const rounds = Number(process.argv[2] || 3);
 const FIELD_SECONDS = 5;
 
-async function transfer(browser, url) {
-  let bytes = 0;
+// A picture or music fetched on first use (scripts/web/package.py names them by their contents).
+const isLateFile = (url) => /\/bloomreap\.[0-9a-f]{16}\.(png|jpg|ogg)$/.test(url || "");
+
+// Counts what is sent from now on, the start set apart from the late files; stop() ends it.
+function countTransfer(browser) {
+  const counted = { start: 0, late: 0 };
   const urls = new Map();
   const listener = (m) => {
     if (m.method === "Network.requestWillBeSent") urls.set(m.params.requestId, m.params.request.url);
     if (m.method === "Network.loadingFinished") {
-      bytes += m.params.encodedDataLength;
-      if (process.env.BENCH_VERBOSE) console.log(Math.round(m.params.encodedDataLength), urls.get(m.params.requestId));
+      const url = urls.get(m.params.requestId);
+      counted[isLateFile(url) ? "late" : "start"] += m.params.encodedDataLength;
+      if (process.env.BENCH_VERBOSE) console.log(Math.round(m.params.encodedDataLength), url);
     }
   };
   browser.listeners.push(listener);
+  counted.stop = () => browser.listeners.splice(browser.listeners.indexOf(listener), 1);
+  return counted;
+}
+
+async function transfer(browser, url) {
+  const counted = countTransfer(browser);
   await browser.navigate(url);
   await page.waitFor(browser, "the first frame", () => true, 30000);
   await browser.evaluate("new Promise((r) => { (function wait() { Module.bloomreapTiming.firstFrameMs !== null ? r() : setTimeout(wait, 20); })(); })");
   await page.sleep(500);
-  browser.listeners.splice(browser.listeners.indexOf(listener), 1);
-  return { bytes, firstFrameMs: await browser.evaluate("Module.bloomreapTiming.firstFrameMs") };
+  counted.stop();
+  return { bytes: counted.start + counted.late, start: counted.start, late: counted.late,
+           firstFrameMs: await browser.evaluate("Module.bloomreapTiming.firstFrameMs") };
 }
 
 const quantile = (values, q) => {
@@ -51,8 +66,12 @@ async function round(play) {
     await browser.navigate("about:blank");
     const repeat = await transfer(browser, play);
 
+    // The late files a new player's first screens fetch after those, up to the field (what the
+    // first visit fetched is in the cache by now and costs nothing here).
+    const later = countTransfer(browser);
     await page.readPrologue(browser);
     await page.goToField(browser);
+    later.stop();
     await page.sleep(500);
     const metric = async (name) => (await browser.send("Performance.getMetrics")).metrics.find((m) => m.name === name).value;
     await browser.evaluate("Module.bloomreapTiming.frames = []");
@@ -69,6 +88,9 @@ async function round(play) {
     const wasm = await browser.evaluate("Module.bloomreapMemoryBytes()");
     return {
       "first visit transfer (kB)": first.bytes / 1000,
+      "  of it the start set (kB)": first.start / 1000,
+      "  of it late files the first screen asked for (kB)": first.late / 1000,
+      "late files fetched from the prologue to the field (kB)": (first.late + later.late) / 1000,
       "repeat visit transfer (kB)": repeat.bytes / 1000,
       "load to first frame, first visit (ms)": first.firstFrameMs,
       "load to first frame, repeat visit (ms)": repeat.firstFrameMs,

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Records the browser build's start set: the pictures the desktop's headless game opens while a new
-# player reads the prologue, reaches home and goes to the gathering field (the first screens, which
-# must not wait for the network), into web/start-files.txt. The music is left out: it starts when
+# player reads the prologue, reaches home, goes to the gathering field, collects a flower and raises
+# once (the first screens, which must not wait for the network), into web/start-files.txt. The music is left out: it starts when
 # it arrives. Run after a desktop build (scripts/build.sh) whenever the first screens change; the
 # web build refuses a list that names files no longer shipped.
 set -euo pipefail
@@ -16,7 +16,8 @@ server_pid=$!
 for _ in $(seq 100); do [ -s "$work/server.out" ] && break; sleep 0.1; done
 base="$(head -n 1 "$work/server.out")"
 
-{
+# The same seed and the headless game's own clock make both runs below take the same course.
+to_field() {
   echo "wait 2500"
   echo "expect-scene screen"
   for _ in 1 2 3 4 5; do printf 'tap 320 300\nwait 300\ntap-image Images/story/next.jpg\nwait 400\n'; done
@@ -28,14 +29,45 @@ base="$(head -n 1 "$work/server.out")"
   echo "tap 320 400"
   echo "wait 1000"
   echo "expect-scene charge"
-  echo "wait 8000"
+  echo "wait 3000"
+}
+run_game() {
+  rm -rf "$work/documents" "$work/temporary"
+  "$@" "$game" --headless --seed 7 --resources "$assets" --documents "$work/documents" \
+    --temporary "$work/temporary" --server "$base" --script "$work/script.txt"
+}
+assets="$root/assets"
+
+# First run: which flower is on the field at that moment.
+{ to_field; echo "dump $work/field.json"; echo "quit"; } > "$work/script.txt"
+run_game
+flower="$(python3 - "$work/field.json" <<'PY'
+import json, sys
+def walk(node):
+    if isinstance(node, dict):
+        if str(node.get("image", "")).startswith("Images/charge/obje/") and node.get("visible", True):
+            yield node["image"]
+        for child in node.get("children", []):
+            yield from walk(child)
+print(next(walk(json.load(open(sys.argv[1]))["tree"])))
+PY
+)"
+
+# Second run, recorded: that flower collected, the tutorial's pages on to home, one raise.
+{
+  to_field
+  echo "tap-image $flower"
+  echo "wait 2000"
+  echo "tap 320 400"
+  echo "wait 1500"
+  echo "expect-scene play"
+  echo "tap 320 400"
+  echo "wait 1500"
+  echo "tap 70 982"
+  echo "wait 3000"
   echo "quit"
 } > "$work/script.txt"
-
-assets="$root/assets"
-strace -f -qq -e trace=openat -e signal=none -o "$work/opened.txt" \
-  "$game" --headless --resources "$assets" --documents "$work/documents" --temporary "$work/temporary" \
-  --server "$base" --script "$work/script.txt"
+run_game strace -f -qq -e trace=openat -e signal=none -o "$work/opened.txt"
 
 python3 - "$work/opened.txt" "$assets" "$root/web/start-files.txt" <<'PY'
 import os, re, sys
@@ -55,7 +87,8 @@ for line in open(trace, encoding="utf-8", errors="replace"):
         names.add(name)
 header = ("# The browser build's start set: the pictures packed into bloomreap.data, there before the game\n"
           "# starts. Recorded by scripts/web/start_files.sh (the pictures a new player's first screens open:\n"
-          "# prologue, home, the gathering field); every other picture and the music come on first use.\n")
+          "# prologue, home, the field, a flower collected, the first raise); every other picture and the\n"
+          "# music come on first use (scripts/web/assets.py).\n")
 text = header + "".join(n + "\n" for n in sorted(names))
 tmp = out.with_name("." + out.name + ".tmp")
 tmp.write_text(text, encoding="utf-8")

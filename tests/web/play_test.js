@@ -1,7 +1,8 @@
 // The browser build end to end: a new player opens /play/ of a real bloomreap-server in headless
 // Chromium, reads the prologue, reaches home, goes to the field, collects a flower by touch and
-// raises once; the home screen looks as the desktop's headless run draws it; a reload keeps the
-// save and the account.
+// raises once; the home screen looks as the desktop's headless run draws it; the album's background,
+// which is not in the start set, is fetched when the album first shows it (a failed fetch tried
+// again) and drawn once it arrives; a reload keeps the save and the account.
 //
 //   node play_test.js SERVER_BINARY GAME_BINARY PLAY_FOLDER
 "use strict";
@@ -18,6 +19,69 @@ const [serverBinary, gameBinary, playFolder] = process.argv.slice(2);
 const FOOTER_Y = 1136 - 100 - 108 / 2;  // the home screen's raise area
 // Font rasterising (FreeType of another version and build) and the moment of the animations differ.
 const MAX_MEAN_DIFFERENCE = 6;
+
+// The album: its tap area on home's footer, and its background, which is not in the start set.
+const ALBUM_TAP = { x: 390, y: FOOTER_Y };
+const ALBUM_PICTURE = "Images/album/bg.jpg";
+// The album's cells, adverts and texts lie over most of its background: a share of the grid's cells
+// shows the background itself.
+const GRID = 16;
+const MATCHING_CELL = 6;
+const MIN_TURNED_SHARE = 0.1;
+
+// Mean colours of a GRID x GRID grid over the bounds of a screenshot.
+function gridMeans(shot, bounds) {
+  const means = [];
+  const w = (bounds.xMax - bounds.xMin) / GRID, h = (bounds.yMax - bounds.yMin) / GRID;
+  for (let gy = 0; gy < GRID; gy++)
+    for (let gx = 0; gx < GRID; gx++) {
+      const sum = [0, 0, 0];
+      let n = 0;
+      for (let y = Math.floor(bounds.yMin + gy * h); y < Math.floor(bounds.yMin + (gy + 1) * h); y++)
+        for (let x = Math.floor(bounds.xMin + gx * w); x < Math.floor(bounds.xMin + (gx + 1) * w); x++) {
+          if (x < 0 || y < 0 || x >= shot.width || y >= shot.height) continue;
+          const i = (y * shot.width + x) * 4;
+          for (let c = 0; c < 3; c++) sum[c] += shot.pixels[i + c];
+          n++;
+        }
+      means.push(...sum.map((v) => v / Math.max(n, 1)));
+    }
+  return means;
+}
+// The same grid over the picture file itself, decoded by the browser and placed as it is shown.
+function pictureGridMeans(b, file, bounds, shown) {
+  const w = Math.round(shown.xMax - shown.xMin), h = Math.round(shown.yMax - shown.yMin);
+  return b.evaluate(`(async () => {
+    const bitmap = await createImageBitmap(await (await fetch(${JSON.stringify(file)})).blob());
+    const canvas = new OffscreenCanvas(${w}, ${h}), context = canvas.getContext("2d");
+    context.drawImage(bitmap, ${bounds.xMin - shown.xMin}, ${bounds.yMin - shown.yMin},
+                      ${bounds.xMax - bounds.xMin}, ${bounds.yMax - bounds.yMin});
+    const data = context.getImageData(0, 0, ${w}, ${h}).data, means = [];
+    for (let gy = 0; gy < ${GRID}; gy++)
+      for (let gx = 0; gx < ${GRID}; gx++) {
+        const sum = [0, 0, 0]; let n = 0;
+        for (let y = Math.floor(gy * ${h} / ${GRID}); y < Math.floor((gy + 1) * ${h} / ${GRID}); y++)
+          for (let x = Math.floor(gx * ${w} / ${GRID}); x < Math.floor((gx + 1) * ${w} / ${GRID}); x++) {
+            const i = (y * ${w} + x) * 4;
+            for (let c = 0; c < 3; c++) sum[c] += data[i + c];
+            n++;
+          }
+        means.push(...sum.map((v) => v / Math.max(n, 1)));
+      }
+    return means;
+  })()`);
+}
+// The part of the bounds on the screen.
+const onScreen = (bounds, shot) => ({ xMin: Math.max(0, bounds.xMin), yMin: Math.max(0, bounds.yMin),
+                                      xMax: Math.min(shot.width, bounds.xMax), yMax: Math.min(shot.height, bounds.yMax) });
+// Whether each grid cell shows the picture's colour (within a few levels of rounding and JPEG
+// decoding).
+function matchingCells(shot, picture) {
+  const matching = [];
+  for (let i = 0; i < shot.length; i += 3)
+    matching.push(Math.max(...[0, 1, 2].map((c) => Math.abs(shot[i + c] - picture[i + c]))) <= MATCHING_CELL);
+  return matching;
+}
 
 const temp = fs.mkdtempSync(path.join(os.tmpdir(), "bloomreap-web-"));
 let failures = 0;
@@ -109,6 +173,49 @@ async function main() {
     for (let i = 0; i < 30 && (await save(browser)).melo !== 0; i++) await sleep(100);
     const afterRaise = await save(browser);
     check(afterRaise.melo === 0 && afterRaise.tutorial === 4, `raised once (melo ${afterRaise.melo}, tutorial ${afterRaise.tutorial})`);
+
+    // The album's background is not in the start set: it is fetched when the album first shows it.
+    // Its first fetch fails and the second is held; meanwhile the picture already has its real size
+    // and nothing of it is drawn; once let through it is drawn as the file itself.
+    await waitFor(browser, "home after the raise", (d) => d.scene === "play");
+    const album = await browser.evaluate(`Module.bloomreapLateFiles.find(${JSON.stringify(ALBUM_PICTURE)})`);
+    check(album && album.width > 0, `the album's background comes late (${JSON.stringify(album)})`);
+    await browser.send("Fetch.enable", { patterns: [{ urlPattern: `*${album.file}`, requestStage: "Request" }] });
+    let paused = browser.event("Fetch.requestPaused", 30000);
+    await closeAdvert(browser, 500);
+    await browser.tap(ALBUM_TAP.x, ALBUM_TAP.y);
+    await browser.send("Fetch.failRequest", { requestId: (await paused).requestId, errorReason: "ConnectionReset" });
+    paused = browser.event("Fetch.requestPaused", 30000);
+    const retried = await paused;
+    const waiting = await waitFor(browser, "the album", (d) => d.scene === "album" && hasImage(d, ALBUM_PICTURE));
+    const node = findImages(waiting.tree, (p) => p === ALBUM_PICTURE)[0];
+    const size = [node.bounds.xMax - node.bounds.xMin, node.bounds.yMax - node.bounds.yMin];
+    check(node.arriving === true && size[0] === album.width && size[1] === album.height,
+          `while it is on its way the picture has its real size (${size.join(" x ")}, arriving ${node.arriving})`);
+    await sleep(300);
+    const beforeShot = decodePng(await browser.screenshot());
+    const shown = onScreen(node.bounds, beforeShot);
+    const before = gridMeans(beforeShot, shown);
+    await browser.send("Fetch.continueRequest", { requestId: retried.requestId });
+    await browser.send("Fetch.disable");
+    const arrived = await waitFor(browser, "the album's background drawn", (d) => {
+      const n = findImages(d.tree, (p) => p === ALBUM_PICTURE)[0];
+      return n && !n.arriving && !n.missing;
+    }, 10000);
+    await sleep(300);
+    const albumPng = await browser.screenshot();
+    fs.writeFileSync(path.join(temp, "browser-album.png"), albumPng);
+    const afterShot = decodePng(albumPng);
+    const after = gridMeans(afterShot, shown);
+    const picture = await pictureGridMeans(browser, album.file, node.bounds, shown);
+    // The cells where the background shows between what lies over it turn into the picture's.
+    const [matchedBefore, matchedAfter] = [matchingCells(before, picture), matchingCells(after, picture)];
+    const turned = matchedAfter.filter((m, i) => m && !matchedBefore[i]).length / matchedAfter.length;
+    const lost = matchedBefore.filter((m, i) => m && !matchedAfter[i]).length;
+    check(turned >= MIN_TURNED_SHARE && lost === 0,
+          `the album's background drawn once it arrived (${(turned * 100).toFixed(0)}% of the grid turned into the ` +
+          `picture, ${lost} cells away from it)`);
+    check(arrived.scene === "album", "the album stayed on screen");
 
     // A reload: the same save, the same account, and no prologue.
     await sleep(300);
