@@ -11,8 +11,9 @@ list that is no longer shipped, or is not a picture or music, stops the build.
 
     assets.py ASSETS START_LIST OUT
 
-Writes OUT/packed/ (the start set, as emscripten packs it) and OUT/late.json (each late file's
-name in the resources and its path), and changes nothing when the split is the same.
+Writes OUT/packed/ (the start set, as emscripten packs it), OUT/packed.list (what is in it) and
+OUT/late.json (each late file's name in the resources and its path), and changes nothing when the
+split is the same.
 """
 import json
 import os
@@ -86,16 +87,23 @@ def mirror(assets, names, target):
         os.replace(tmp, copy)
 
 
+def write_if_changed(path, text):
+    if path.exists() and path.read_text(encoding="utf-8") == text:
+        return
+    tmp = path.with_name(f".{path.name}.tmp")
+    tmp.write_text(text, encoding="utf-8")
+    os.replace(tmp, path)
+
+
 def main():
     assets, start_list, out = Path(sys.argv[1]), Path(sys.argv[2]), Path(sys.argv[3])
     packed, late = split(assets, start_list)
     mirror(assets, packed, out / "packed")
-    text = json.dumps({name: str(assets / name) for name in late}, indent=1, sort_keys=True) + "\n"
-    listing = out / "late.json"
-    if not listing.exists() or listing.read_text(encoding="utf-8") != text:
-        tmp = out / ".late.json.tmp"
-        tmp.write_text(text, encoding="utf-8")
-        os.replace(tmp, listing)
+    # The program's link depends on this list, which changes exactly when the packed set does (a
+    # file added with an old date, or one taken out, would not make the link run again by itself).
+    stats = [(assets / n).stat() for n in packed]
+    write_if_changed(out / "packed.list", "".join(f"{n} {s.st_size} {s.st_mtime_ns}\n" for n, s in zip(packed, stats)))
+    write_if_changed(out / "late.json", json.dumps({name: str(assets / name) for name in late}, indent=1, sort_keys=True) + "\n")
     print(f"{len(packed)} files packed, {len(late)} late")
 
 

@@ -2,7 +2,8 @@
 // Chromium, reads the prologue, reaches home, goes to the field, collects a flower by touch and
 // raises once; the home screen looks as the desktop's headless run draws it; the album's background,
 // which is not in the start set, is fetched when the album first shows it (a failed fetch tried
-// again) and drawn once it arrives; a reload keeps the save and the account.
+// again) and drawn once it arrives, a picture that cannot be fetched is left empty with one warning;
+// a reload keeps the save and the account.
 //
 //   node play_test.js SERVER_BINARY GAME_BINARY PLAY_FOLDER
 "use strict";
@@ -23,6 +24,7 @@ const MAX_MEAN_DIFFERENCE = 6;
 // The album: its tap area on home's footer, and its background, which is not in the start set.
 const ALBUM_TAP = { x: 390, y: FOOTER_Y };
 const ALBUM_PICTURE = "Images/album/bg.jpg";
+const CELL_PICTURE = "Images/album/cell_bg.png";
 // The album's cells, adverts and texts lie over most of its background: a share of the grid's cells
 // shows the background itself.
 const GRID = 16;
@@ -174,19 +176,31 @@ async function main() {
     const afterRaise = await save(browser);
     check(afterRaise.melo === 0 && afterRaise.tutorial === 4, `raised once (melo ${afterRaise.melo}, tutorial ${afterRaise.tutorial})`);
 
-    // The album's background is not in the start set: it is fetched when the album first shows it.
-    // Its first fetch fails and the second is held; meanwhile the picture already has its real size
-    // and nothing of it is drawn; once let through it is drawn as the file itself.
+    // The album's background and its cells' backgrounds are not in the start set: they are fetched
+    // when the album first shows them. The background's first fetch fails and the second is held:
+    // meanwhile the picture already has its real size and nothing of it is drawn; once let through
+    // it is drawn as the file itself. Every fetch of the cells' background fails: after its tries it
+    // is left empty with one warning, and the game goes on.
     await waitFor(browser, "home after the raise", (d) => d.scene === "play");
-    const album = await browser.evaluate(`Module.bloomreapLateFiles.find(${JSON.stringify(ALBUM_PICTURE)})`);
-    check(album && album.width > 0, `the album's background comes late (${JSON.stringify(album)})`);
-    await browser.send("Fetch.enable", { patterns: [{ urlPattern: `*${album.file}`, requestStage: "Request" }] });
-    let paused = browser.event("Fetch.requestPaused", 30000);
+    const lateFile = (name) => browser.evaluate(`Module.bloomreapLateFiles.find(${JSON.stringify(name)})`);
+    const album = await lateFile(ALBUM_PICTURE), cells = await lateFile(CELL_PICTURE);
+    check(album && album.width > 0 && cells && cells.width > 0, "the album's pictures come late");
+    let albumTries = 0, cellTries = 0;
+    let releaseAlbum = null;
+    const albumHeld = new Promise((resolve) => { releaseAlbum = resolve; });
+    const pausedFetches = (m) => {
+      if (m.method !== "Fetch.requestPaused") return;
+      const { requestId, request } = m.params;
+      const fail = () => browser.send("Fetch.failRequest", { requestId, errorReason: "ConnectionReset" }).catch(() => {});
+      if (request.url.endsWith(cells.file)) cellTries++, fail();
+      else if (++albumTries === 1) fail();
+      else releaseAlbum(requestId);
+    };
+    browser.listeners.push(pausedFetches);
+    await browser.send("Fetch.enable", { patterns: [album.file, cells.file].map((f) => ({ urlPattern: `*${f}`, requestStage: "Request" })) });
     await closeAdvert(browser, 500);
     await browser.tap(ALBUM_TAP.x, ALBUM_TAP.y);
-    await browser.send("Fetch.failRequest", { requestId: (await paused).requestId, errorReason: "ConnectionReset" });
-    paused = browser.event("Fetch.requestPaused", 30000);
-    const retried = await paused;
+    const heldAlbum = await Promise.race([albumHeld, sleep(10000).then(() => { throw new Error("the album's background was not fetched again"); })]);
     const waiting = await waitFor(browser, "the album", (d) => d.scene === "album" && hasImage(d, ALBUM_PICTURE));
     const node = findImages(waiting.tree, (p) => p === ALBUM_PICTURE)[0];
     const size = [node.bounds.xMax - node.bounds.xMin, node.bounds.yMax - node.bounds.yMin];
@@ -196,13 +210,22 @@ async function main() {
     const beforeShot = decodePng(await browser.screenshot());
     const shown = onScreen(node.bounds, beforeShot);
     const before = gridMeans(beforeShot, shown);
-    await browser.send("Fetch.continueRequest", { requestId: retried.requestId });
-    await browser.send("Fetch.disable");
+    await browser.send("Fetch.continueRequest", { requestId: heldAlbum });
     const arrived = await waitFor(browser, "the album's background drawn", (d) => {
       const n = findImages(d.tree, (p) => p === ALBUM_PICTURE)[0];
       return n && !n.arriving && !n.missing;
     }, 10000);
-    await sleep(300);
+    const cellsGone = await waitFor(browser, "the cells' background given up", (d) => {
+      const n = findImages(d.tree, (p) => p === CELL_PICTURE, []);
+      return n.length > 0 && n.every((c) => c.missing);
+    }, 15000);
+    await browser.send("Fetch.disable");
+    browser.listeners.splice(browser.listeners.indexOf(pausedFetches), 1);
+    const cellNode = findImages(cellsGone.tree, (p) => p === CELL_PICTURE)[0];
+    const warnings = browser.console.filter((line) => line.includes(CELL_PICTURE));
+    check(cellTries === 4 && warnings.length === 1 && cellNode.bounds.xMax - cellNode.bounds.xMin === cells.width,
+          `a picture whose every fetch fails is tried ${cellTries} times, keeps its size and is warned of ` +
+          `${warnings.length} time(s)`);
     const albumPng = await browser.screenshot();
     fs.writeFileSync(path.join(temp, "browser-album.png"), albumPng);
     const afterShot = decodePng(albumPng);
@@ -215,7 +238,12 @@ async function main() {
     check(turned >= MIN_TURNED_SHARE && lost === 0,
           `the album's background drawn once it arrived (${(turned * 100).toFixed(0)}% of the grid turned into the ` +
           `picture, ${lost} cells away from it)`);
-    check(arrived.scene === "album", "the album stayed on screen");
+    const lastFrame = "Module.bloomreapTiming.frames[Module.bloomreapTiming.frames.length - 1][0]";
+    const frameBefore = await browser.evaluate(lastFrame);
+    await sleep(500);
+    check(arrived.scene === "album" && (await dump(browser)).scene === "album" &&
+          (await browser.evaluate(lastFrame)) > frameBefore,
+          "the album stays on screen and the game runs on");
 
     // A reload: the same save, the same account, and no prologue.
     await sleep(300);
