@@ -7,42 +7,20 @@
 #include "eng/clock.h"
 #include "eng/crypto.h"
 #include "eng/storage.h"
+#include "sound_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A short mono 16-bit PCM tone.
-std::string wavFile(int samples) {
-    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
-    auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
-    std::string data;
-    for (int i = 0; i < samples; ++i) data += u16(static_cast<uint16_t>((i % 50) < 25 ? 8000 : -8000));
-    return "RIFF" + u32(36 + data.size()) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(22050) + u32(44100) +
-           u16(2) + u16(16) + "data" + u32(data.size()) + data;
-}
-
-class AudioTest : public ::testing::Test {
+class AudioTest : public testfx::SoundFolderTest {
 protected:
     void SetUp() override {
-        savedResources_ = eng::storage().root(eng::Folder::Resource);
-        dir_ = fs::temp_directory_path() / ("bloomreap-audio-" + eng::secureRandomHex(4));
-        fs::create_directories(dir_ / "Audio");
-        ASSERT_TRUE(eng::writeFileAtomic(dir_ / "Audio" / "home.wav", wavFile(22050)));
-        ASSERT_TRUE(eng::writeFileAtomic(dir_ / "Audio" / "heart.wav", wavFile(2205)));
+        SoundFolderTest::SetUp();
+        ASSERT_TRUE(eng::writeFileAtomic(dir_ / "Audio" / "home.wav", testfx::wavFile(22050)));
+        ASSERT_TRUE(eng::writeFileAtomic(dir_ / "Audio" / "heart.wav", testfx::wavFile(2205)));
         ASSERT_TRUE(eng::writeFileAtomic(dir_ / "Audio" / "broken.mp3", "this is no sound"));
-        eng::storage().setRoots(dir_, {}, {});
-        eng::clock().useVirtual(1'700'000'000'000);
-        eng::audio().open(true);
-        eng::audio().clearPlayed();
     }
-    void TearDown() override {
-        eng::audio().close();
-        eng::clock().useReal();
-        eng::storage().setRoots(savedResources_, {}, {});
-        fs::remove_all(dir_);
-    }
-    fs::path savedResources_, dir_;
 };
 
 TEST_F(AudioTest, RecorderKeepsChannelsAndRecordsPlaysAndStops) {

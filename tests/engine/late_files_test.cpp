@@ -16,6 +16,7 @@
 #include "eng/json.h"
 #include "engine/xvfb.h"
 #include "render_fixture.h"
+#include "sound_fixture.h"
 #include "storage/late_files.h"
 
 namespace {
@@ -112,23 +113,6 @@ TEST_F(LatePictureTest, AFetchThatFailsLeavesThePictureEmptyWithOneWarning) {
     EXPECT_EQ(warnings.find("card.png", first + 1), std::string::npos) << warnings;
 }
 
-// The window's pixels as drawn so far, as 0xRRGGBB.
-std::vector<uint32_t> windowPixels() {
-    SDL_Surface* surface = SDL_GetWindowSurface(eng::renderer().window());
-    std::vector<uint32_t> out;
-    if (!surface) return out;
-    SDL_LockSurface(surface);
-    for (int y = 0; y < surface->h; ++y)
-        for (int x = 0; x < surface->w; ++x) {
-            uint32_t value = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch)[x];
-            uint8_t r, g, b;
-            SDL_GetRGB(value, surface->format, &r, &g, &b);
-            out.push_back(uint32_t(r) << 16 | uint32_t(g) << 8 | b);
-        }
-    SDL_UnlockSurface(surface);
-    return out;
-}
-
 TEST(LatePictureWindow, AWindowDrawingOnlyChangesShowsThePictureWhenItArrives) {
     XvfbDisplay display("640x1136x24");
     if (!display.ok()) GTEST_SKIP() << display.why();
@@ -148,12 +132,12 @@ TEST(LatePictureWindow, AWindowDrawingOnlyChangesShowsThePictureWhenItArrives) {
         root->insert(eng::ImageObject::create("story.png", eng::Folder::Resource, 220, 500));
         for (int f = 0; f < 3; ++f) eng::renderer().render(*root);
         SDL_PumpEvents();
-        EXPECT_EQ(windowPixels()[510 * 640 + 230], 0xFAE6C8u) << "the background where the picture will be";
+        EXPECT_EQ(testfx::windowPixels()[510 * 640 + 230], 0xFAE6C8u) << "the background where the picture will be";
         late.deliver(dir / "story.png", true);
         eng::renderer().render(*root);
         SDL_PumpEvents();
-        EXPECT_EQ(windowPixels()[510 * 640 + 230], 0x1E783Cu) << "the picture, drawn the frame after it arrived";
-        EXPECT_EQ(windowPixels()[510 * 640 + 410], 0x1E783Cu);
+        EXPECT_EQ(testfx::windowPixels()[510 * 640 + 230], 0x1E783Cu) << "the picture, drawn the frame after it arrived";
+        EXPECT_EQ(testfx::windowPixels()[510 * 640 + 410], 0x1E783Cu);
         eng::renderer().close();
     }
     eng::storage().setRoots(oldRoot, eng::storage().root(eng::Folder::Documents), eng::storage().root(eng::Folder::Temporary));
@@ -161,37 +145,14 @@ TEST(LatePictureWindow, AWindowDrawingOnlyChangesShowsThePictureWhenItArrives) {
     fs::remove_all(dir);
 }
 
-// A short mono 16-bit PCM tone.
-std::string wavFile(int samples) {
-    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
-    auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
-    std::string data;
-    for (int i = 0; i < samples; ++i) data += u16(static_cast<uint16_t>((i % 50) < 25 ? 8000 : -8000));
-    return "RIFF" + u32(36 + data.size()) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(22050) + u32(44100) +
-           u16(2) + u16(16) + "data" + u32(data.size()) + data;
-}
-
-class LateMusicTest : public ::testing::Test {
+class LateMusicTest : public testfx::SoundFolderTest {
 protected:
     void SetUp() override {
-        saved_ = eng::storage().root(eng::Folder::Resource);
-        dir_ = testfx::freshDir("late-music");
-        fs::create_directories(dir_ / "Audio");
-        fs::create_directories(dir_ / "stock");
-        ASSERT_TRUE(eng::writeFileAtomic(dir_ / "stock" / "home.wav", wavFile(22050)));
+        SoundFolderTest::SetUp();
+        std::filesystem::create_directories(dir_ / "stock");
+        ASSERT_TRUE(eng::writeFileAtomic(dir_ / "stock" / "home.wav", testfx::wavFile(22050)));
         late_.stock.push_back({dir_ / "Audio" / "home.wav", dir_ / "stock" / "home.wav", {}});
-        eng::storage().setRoots(dir_, {}, {});
-        eng::clock().useVirtual(1'700'000'000'000);
-        eng::audio().open(true);
-        eng::audio().clearPlayed();
     }
-    void TearDown() override {
-        eng::audio().close();
-        eng::clock().useReal();
-        eng::storage().setRoots(saved_, {}, {});
-        fs::remove_all(dir_);
-    }
-    fs::path saved_, dir_;
     StockedLateFiles late_;
 };
 

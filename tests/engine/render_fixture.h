@@ -1,12 +1,13 @@
 #pragma once
 // Shared helpers for the drawing tests: an offscreen renderer, picture fixtures written with SDL,
-// and stderr capture for the once-only warnings.
+// a window's pixels, and stderr capture for the once-only warnings.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "eng/crypto.h"
 #include "eng/display_object.h"
@@ -32,6 +33,24 @@ inline void writePng(const fs::path& file, int w, int h, eng::Color left, eng::C
     SDL_FillRect(s, &r, SDL_MapRGBA(s->format, right.r, right.g, right.b, right.a));
     ASSERT_EQ(IMG_SavePNG(s, file.string().c_str()), 0) << IMG_GetError();
     SDL_FreeSurface(s);
+}
+
+// The window surface's pixels as drawn so far, as 0xRRGGBB.
+inline std::vector<uint32_t> windowPixels() {
+    SDL_Surface* surface = SDL_GetWindowSurface(eng::renderer().window());
+    std::vector<uint32_t> out;
+    if (!surface) return out;
+    SDL_LockSurface(surface);
+    for (int y = 0; y < surface->h; ++y)
+        for (int x = 0; x < surface->w; ++x) {
+            auto* row = static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch;
+            uint32_t value = reinterpret_cast<const uint32_t*>(row)[x];
+            uint8_t r, g, b;
+            SDL_GetRGB(value, surface->format, &r, &g, &b);
+            out.push_back(uint32_t(r) << 16 | uint32_t(g) << 8 | b);
+        }
+    SDL_UnlockSurface(surface);
+    return out;
 }
 
 // Channels equal within a tolerance (blending rounds).

@@ -20,24 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The window surface's pixels as drawn so far, as 0xRRGGBB.
-std::vector<uint32_t> windowPixels() {
-    SDL_Surface* surface = SDL_GetWindowSurface(eng::renderer().window());
-    std::vector<uint32_t> out;
-    if (!surface) return out;
-    SDL_LockSurface(surface);
-    for (int y = 0; y < surface->h; ++y)
-        for (int x = 0; x < surface->w; ++x) {
-            auto* row = static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch;
-            uint32_t value = reinterpret_cast<const uint32_t*>(row)[x];
-            uint8_t r, g, b;
-            SDL_GetRGB(value, surface->format, &r, &g, &b);
-            out.push_back(uint32_t(r) << 16 | uint32_t(g) << 8 | b);
-        }
-    SDL_UnlockSurface(surface);
-    return out;
-}
-
 // The frame drawn whole, through a screenshot.
 std::vector<uint32_t> wholeFrame(const fs::path& file) {
     std::vector<uint32_t> out;
@@ -132,7 +114,7 @@ void expectChangesDrawTheWholeFrame(const std::string& screen) {
             eng::renderer().render(*scene.root);
             if (f % 7 != 6) continue;  // several frames of changes pile up between the checks
             SDL_PumpEvents();
-            std::vector<uint32_t> shown = windowPixels();
+            std::vector<uint32_t> shown = testfx::windowPixels();
             std::vector<uint32_t> whole = wholeFrame(dir / "whole.png");
             ASSERT_EQ(shown.size(), whole.size()) << "frame " << f;
             size_t differing = 0;
