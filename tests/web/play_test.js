@@ -1,7 +1,7 @@
 // The browser build end to end: a new player opens /play/ of a real bloomreap-server in headless
 // Chromium, reads the prologue, reaches home, goes to the field, collects a flower by touch and
 // raises once; the home screen looks as the desktop's headless run draws it; a reload keeps the
-// save and the account.
+// save, the account and the pictures downloaded once.
 //
 //   node play_test.js SERVER_BINARY GAME_BINARY PLAY_FOLDER
 "use strict";
@@ -67,6 +67,13 @@ async function main() {
   const { child: server, base, play } = await startServer(serverBinary, path.join(temp, "server"), playFolder);
   const browser = await Browser.launch();
   await runSteps(browser, server, temp, async () => {
+    // The review prompt's picture is downloaded once, into the temporary folder, which is kept
+    // across visits like the documents folder.
+    let reviewFetches = 0;
+    browser.listeners.push((m) => {
+      if (m.method === "Network.requestWillBeSent" && m.params.request.url.endsWith("/assets/review.jpg")) reviewFetches++;
+    });
+    await browser.send("Network.enable");
     await browser.navigate(play);
 
     // The prologue, then home under the tutorial's first page: as the desktop draws it.
@@ -119,6 +126,8 @@ async function main() {
     const reloaded = await save(browser);
     check(reloaded.melo === 0 && reloaded.tutorial === 4 && reloaded.prologue === 1, "the save kept across the reload");
     check((await documentText(browser, "userInfo.text")) === account, "the account kept across the reload");
+    await sleep(1000);
+    check(reviewFetches === 1, `the review picture fetched on the first visit only (${reviewFetches} fetches)`);
   }, () => failures);
 }
 

@@ -3,14 +3,19 @@
 
 // ---- Storage ------------------------------------------------------------------------------------
 // The documents folder lives in memory and is copied to IndexedDB (emscripten's IDBFS). One copy is
-// one IndexedDB transaction, so a tab closed while it runs leaves the previous copy whole. A copy
+// one IndexedDB transaction, so a tab closed while it runs leaves the previous copy whole. The
+// temporary folder (pictures downloaded once, as on the desktop's cache folder) is kept the same
+// way, so a picture fetched on one visit is not fetched again on the next. A copy
 // starts right after every file the game renames into place (its atomic writes) or deletes, and
 // every request to the network waits for the copy of what was written before it: nothing the
 // server hears of is lost on the device.
 Module.bloomreapStorage = (function () {
   var root = "/documents";
+  var kept = [root, "/temporary"];
   var state = {ready: false, usable: false, running: false, changed: false, waiters: [], timer: null};
-  function under(path) { return path === root || path.indexOf(root + "/") === 0; }
+  function under(path) {
+    return kept.some(function (folder) { return path === folder || path.indexOf(folder + "/") === 0; });
+  }
   function pump() {
     if (state.running || !state.changed || !state.usable) {
       if (!state.usable) { state.waiters.splice(0).forEach(function (w) { w(); }); }
@@ -34,8 +39,10 @@ Module.bloomreapStorage = (function () {
     root: root,
     // Mounts the folder and reads it back from IndexedDB; the program starts once that is done.
     mount: function () {
-      FS.mkdir(root);
-      FS.mount(IDBFS, {}, root);
+      kept.forEach(function (folder) {
+        FS.mkdir(folder);
+        FS.mount(IDBFS, {}, folder);
+      });
       addRunDependency("bloomreap-storage");
       FS.syncfs(true, function (error) {
         // A folder that cannot be read back is never copied over the stored one: the game runs on
@@ -73,7 +80,6 @@ Module.bloomreapStorage = (function () {
 Module.preRun = Module.preRun || [];
 Module.preRun.push(function () {
   Module.bloomreapStorage.mount();
-  FS.mkdir("/temporary");
 });
 setInterval(function () { if (Module.bloomreapStorage) Module.bloomreapStorage.saveNow(); }, 5000);
 addEventListener("visibilitychange", function () {
