@@ -5,11 +5,14 @@
 //     cache); and the late files fetched from the start to the gathering field,
 //   - page load to the first frame drawn (first visit and repeat visit),
 //   - the gathering field's frame: the program's time per frame (median, 99th percentile, max), the
-//     page's main-thread task time per frame, and frames that came more than 16.7 ms apart,
+//     page's main-thread task time per frame, the longest time between two frames and the display
+//     refreshes the page missed,
 //   - the tab's memory: the JS heap plus the program's wasm memory.
 // Prints one line per measure with min / median / max over the rounds.
 //
 //   node bench/web/measure.js [ROUNDS]      (after scripts/web/build.sh; uses build/)
+// Each measure is taken twice: with a GPU (Chromium's SwiftShader standing in for a phone's) and without
+// one (--disable-gpu: the program still draws with WebGL, but Chromium composites the page in software).
 "use strict";
 const fs = require("fs");
 const os = require("os");
@@ -19,6 +22,8 @@ const { Browser } = require(path.join(root, "tests/web/chromium"));
 const page = require(path.join(root, "tests/web/game_page"));
 
 const rounds = Number(process.argv[2] || 3);
+// BENCH_GPU=swiftshader or BENCH_GPU=none measures one of the two.
+const modes = (process.env.BENCH_GPU || "swiftshader,none").split(",");
 const FIELD_SECONDS = 5;
 
 // A picture or music fetched on first use (scripts/web/package.py names them by their contents).
@@ -57,8 +62,8 @@ const quantile = (values, q) => {
   return s[Math.min(s.length - 1, Math.floor(q * (s.length - 1) + 0.5))];
 };
 
-async function round(play) {
-  const browser = await Browser.launch();
+async function round(play, gpu) {
+  const browser = await Browser.launch({ gpu });
   try {
     await browser.send("Network.enable");
     await browser.send("Performance.enable");
@@ -82,8 +87,16 @@ async function round(play) {
     const scene = (await page.dump(browser)).scene;
     if (scene !== "charge") throw new Error(`the field was left (${scene})`);
     const times = frames.map((f) => f[1]);
-    let late = 0;
-    for (let i = 1; i < frames.length; i++) if (frames[i][0] - frames[i - 1][0] > 1000 / 60 + 1) late++;
+    // A frame's start is when its callback ran, which jitters by a millisecond or two around the
+    // display's 16.7 ms; a refresh the page missed shows as a gap of about twice that.
+    let missed = 0, longestGap = 0;
+    for (let i = 1; i < frames.length; i++) {
+      const gap = frames[i][0] - frames[i - 1][0];
+      longestGap = Math.max(longestGap, gap);
+      if (gap <= 1.5 * (1000 / 60)) continue;
+      missed++;
+      if (process.env.BENCH_VERBOSE) console.log(`missed refresh: ${gap.toFixed(1)} ms after the frame before, ${(frames[i][0] - frames[0][0]).toFixed(0)} ms in`);
+    }
     const heap = await browser.send("Runtime.getHeapUsage");
     const wasm = await browser.evaluate("Module.bloomreapMemoryBytes()");
     return {
@@ -99,7 +112,8 @@ async function round(play) {
       "field: program time per frame, max (ms)": Math.max(...times),
       "field: main-thread tasks per frame (ms)": ((taskAfter - taskBefore) * 1000) / frames.length,
       "field: frames per second": frames.length / FIELD_SECONDS,
-      "field: frames more than 16.7 ms after the one before": late,
+      "field: longest time between two frames (ms)": longestGap,
+      "field: refreshes missed (frames over 25 ms apart)": missed,
       "memory: JS heap + wasm (MB)": (heap.usedSize + wasm) / 1e6,
     };
   } finally {
@@ -117,17 +131,23 @@ async function main() {
   const playFolder = path.join(root, "build/web/play");
   const data = fs.mkdtempSync(path.join(os.tmpdir(), "bloomreap-web-bench-"));
   const { child, play } = await page.startServer(server, data, playFolder);
-  const results = [];
+  const results = {};
   try {
-    for (let i = 0; i < rounds; i++) results.push(await round(play));
+    for (const gpu of modes) {
+      results[gpu] = [];
+      for (let i = 0; i < rounds; i++) results[gpu].push(await round(play, gpu));
+    }
   } finally {
     child.kill("SIGTERM");
     fs.rmSync(data, { recursive: true, force: true });
   }
-  for (const name of Object.keys(results[0])) {
-    const values = results.map((r) => r[name]);
-    const f = (v) => (Math.abs(v) >= 100 ? v.toFixed(0) : v.toFixed(2));
-    console.log(`${name.padEnd(56)} ${f(Math.min(...values))} / ${f(quantile(values, 0.5))} / ${f(Math.max(...values))}`);
+  const f = (v) => (Math.abs(v) >= 100 ? v.toFixed(0) : v.toFixed(2));
+  for (const gpu of modes) {
+    console.log(`== ${gpu === "swiftshader" ? "GPU: SwiftShader" : "no GPU (--disable-gpu)"}, min / median / max of ${rounds}`);
+    for (const name of Object.keys(results[gpu][0])) {
+      const values = results[gpu].map((r) => r[name]);
+      console.log(`${name.padEnd(56)} ${f(Math.min(...values))} / ${f(quantile(values, 0.5))} / ${f(Math.max(...values))}`);
+    }
   }
 }
 

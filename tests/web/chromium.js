@@ -20,11 +20,15 @@ function findChromium() {
 }
 
 class Browser {
-  static async launch({ width = 640, height = 1136 } = {}) {
+  // gpu "none": Chromium without a GPU (--disable-gpu): WebGL still runs on SwiftShader, but the page is
+  // composited in software, which reads every WebGL frame back on the main thread. "swiftshader":
+  // SwiftShader, Chromium's CPU GPU, stands in for a phone's GPU, compositing included.
+  static async launch({ width = 640, height = 1136, gpu = "none" } = {}) {
     const executable = findChromium();
     if (!executable) throw new Error("no chromium on the PATH (apt-get install chromium)");
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), "bloomreap-chromium-"));
-    const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--no-default-browser-check",
+    const gpuArgs = gpu === "swiftshader" ? ["--use-angle=swiftshader", "--enable-unsafe-swiftshader"] : ["--disable-gpu"];
+    const args = ["--headless", ...gpuArgs, "--disable-quic", "--no-first-run", "--no-default-browser-check",
                   // This machine's network is closed: Chromium's own background connections would
                   // be refused, many at a time.
                   "--disable-background-networking", "--disable-component-update", "--disable-sync",
@@ -34,7 +38,8 @@ class Browser {
                   "--remote-debugging-pipe", "about:blank"];
     // Chromium refuses to start as root with its sandbox on; nobody else needs it off.
     if (typeof process.getuid === "function" && process.getuid() === 0) args.unshift("--no-sandbox");
-    const child = spawn(executable, args, { stdio: ["ignore", "ignore", "pipe", "pipe", "pipe"] });
+    // In a process group of its own, so that closing ends its helper processes too.
+    const child = spawn(executable, args, { stdio: ["ignore", "ignore", "pipe", "pipe", "pipe"], detached: true });
     child.stderr.on("data", () => {});
     const browser = new Browser(child, profile);
     await browser.attachFirstPage();
@@ -162,7 +167,16 @@ class Browser {
       this.child.kill("SIGKILL");
       await exited;
     }
-    fs.rmSync(this.profile, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
+    try {
+      process.kill(-this.child.pid, "SIGKILL");
+    } catch (e) {}  // the group is already gone
+    // Chromium's helper processes can outlive the browser by a moment and still write into the
+    // profile: removing it is retried, and a profile that stays is only a leftover in the temp folder.
+    try {
+      fs.rmSync(this.profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 300 });
+    } catch (e) {
+      console.error(`could not remove the browser profile ${this.profile}: ${e.message}`);
+    }
   }
 }
 

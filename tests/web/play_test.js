@@ -3,7 +3,7 @@
 // raises once; the home screen looks as the desktop's headless run draws it; the album's background,
 // which is not in the start set, is fetched when the album first shows it (a failed fetch tried
 // again) and drawn once it arrives, a picture that cannot be fetched is left empty with one warning;
-// a reload keeps the save and the account.
+// a reload keeps the save, the account and the pictures downloaded once.
 //
 //   node play_test.js SERVER_BINARY GAME_BINARY PLAY_FOLDER
 "use strict";
@@ -133,6 +133,13 @@ async function main() {
   const { child: server, base, play } = await startServer(serverBinary, path.join(temp, "server"), playFolder);
   const browser = await Browser.launch();
   await runSteps(browser, server, temp, async () => {
+    // The review prompt's picture is downloaded once, into the temporary folder, which is kept
+    // across visits like the documents folder.
+    let reviewFetches = 0;
+    browser.listeners.push((m) => {
+      if (m.method === "Network.requestWillBeSent" && m.params.request.url.endsWith("/assets/review.jpg")) reviewFetches++;
+    });
+    await browser.send("Network.enable");
     await browser.navigate(play);
 
     // The prologue, then home under the tutorial's first page: as the desktop draws it.
@@ -254,6 +261,8 @@ async function main() {
     const reloaded = await save(browser);
     check(reloaded.melo === 0 && reloaded.tutorial === 4 && reloaded.prologue === 1, "the save kept across the reload");
     check((await documentText(browser, "userInfo.text")) === account, "the account kept across the reload");
+    await sleep(1000);
+    check(reviewFetches === 1, `the review picture fetched on the first visit only (${reviewFetches} fetches)`);
   }, () => failures);
 }
 

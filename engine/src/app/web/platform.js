@@ -3,14 +3,19 @@
 
 // ---- Storage ------------------------------------------------------------------------------------
 // The documents folder lives in memory and is copied to IndexedDB (emscripten's IDBFS). One copy is
-// one IndexedDB transaction, so a tab closed while it runs leaves the previous copy whole. A copy
+// one IndexedDB transaction, so a tab closed while it runs leaves the previous copy whole. The
+// temporary folder (pictures downloaded once, as on the desktop's cache folder) is kept the same
+// way, so a picture fetched on one visit is not fetched again on the next. A copy
 // starts right after every file the game renames into place (its atomic writes) or deletes, and
 // every request to the network waits for the copy of what was written before it: nothing the
 // server hears of is lost on the device.
 Module.bloomreapStorage = (function () {
   var root = "/documents";
+  var kept = [root, "/temporary"];
   var state = {ready: false, usable: false, running: false, changed: false, waiters: [], timer: null};
-  function under(path) { return path === root || path.indexOf(root + "/") === 0; }
+  function under(path) {
+    return kept.some(function (folder) { return path === folder || path.indexOf(folder + "/") === 0; });
+  }
   function pump() {
     if (state.running || !state.changed || !state.usable) {
       if (!state.usable) { state.waiters.splice(0).forEach(function (w) { w(); }); }
@@ -34,27 +39,12 @@ Module.bloomreapStorage = (function () {
     root: root,
     // Mounts the folder and reads it back from IndexedDB; the program starts once that is done.
     mount: function () {
-      FS.mkdir(root);
-      FS.mount(IDBFS, {}, root);
-      addRunDependency("bloomreap-storage");
-      FS.syncfs(true, function (error) {
-        // A folder that cannot be read back is never copied over the stored one: the game runs on
-        // an empty folder of its own and the stored files stay as they are for the next visit.
-        state.usable = !error;
-        if (error) console.error("storage: could not read the player's files back; nothing will be saved", error);
-        state.ready = true;
-        // The file system's own operations, watched (its tracking hooks exist only in debug builds).
-        ["rename", "unlink", "rmdir"].forEach(function (name) {
-          var operation = FS[name];
-          FS[name] = function (path, other) {
-            var result = operation.apply(FS, arguments);
-            if (under(String(path)) ||
-                (name === "rename" && under(String(other)))) changed();
-            return result;
-          };
-        });
-        removeRunDependency("bloomreap-storage");
+      kept.forEach(function (folder) {
+        FS.mkdir(folder);
+        FS.mount(IDBFS, {}, folder);
       });
+      addRunDependency("bloomreap-storage");
+      Module.bloomreapTab.whenOnly(read);
     },
     // Resolves once everything written so far is in IndexedDB.
     flushed: function () {
@@ -68,12 +58,67 @@ Module.bloomreapStorage = (function () {
     // Files written in place (not renamed) are caught here: when the tab goes away, and now and then.
     saveNow: function () { changed(); }
   };
+  function read() {
+    FS.syncfs(true, function (error) {
+      // A folder that cannot be read back is never copied over the stored one: the game runs on
+      // an empty folder of its own and the stored files stay as they are for the next visit.
+      state.usable = !error;
+      if (error) console.error("storage: could not read the player's files back; nothing will be saved", error);
+      state.ready = true;
+      // The file system's own operations, watched (its tracking hooks exist only in debug builds).
+      ["rename", "unlink", "rmdir"].forEach(function (name) {
+        var operation = FS[name];
+        FS[name] = function (path, other) {
+          var result = operation.apply(FS, arguments);
+          if (under(String(path)) ||
+              (name === "rename" && under(String(other)))) changed();
+          return result;
+        };
+      });
+      removeRunDependency("bloomreap-storage");
+    });
+  }
 })();
+
+// One game per browser: every tab of the site copies the player's folder whole into IndexedDB, so
+// two running at once would overwrite each other's progress and hearts journal. A tab starts only
+// while it holds the site's lock (the Web Locks API, which the browser releases when the tab
+// closes or crashes); a second tab says so and starts by itself once the first one has gone.
+Module.bloomreapTab = {
+  lockName: "bloomreap-player-folder",
+  waiting: false,
+  whenOnly: function (start) {
+    var tab = this;
+    if (!navigator.locks) {
+      // Web Locks need a secure context (https, or localhost): a page from a LAN address runs unguarded.
+      console.warn("storage: this page cannot tell whether another tab runs the game (no Web Locks here)");
+      start();
+      return;
+    }
+    var held = function () { tab.showWaiting(false); start(); return new Promise(function () {}); };
+    navigator.locks.request(tab.lockName, {ifAvailable: true}, function (lock) {
+      if (lock) return held();
+      tab.showWaiting(true);
+      navigator.locks.request(tab.lockName, held);
+    });
+  },
+  showWaiting: function (waiting) {
+    this.waiting = waiting;
+    var notice = document.getElementById("bloomreap-other-tab");
+    if (!waiting) { if (notice) notice.remove(); return; }
+    if (notice) return;
+    notice = document.createElement("div");
+    notice.id = "bloomreap-other-tab";
+    notice.style.cssText = "position:fixed;left:10%;right:10%;top:40%;text-align:center;color:#eee;" +
+                           "font:18px/1.6 sans-serif;z-index:10";
+    notice.textContent = "游戏已在另一个标签页中打开。关闭那个标签页后，这里会自动开始。";
+    document.body.appendChild(notice);
+  }
+};
 
 Module.preRun = Module.preRun || [];
 Module.preRun.push(function () {
   Module.bloomreapStorage.mount();
-  FS.mkdir("/temporary");
 });
 setInterval(function () { if (Module.bloomreapStorage) Module.bloomreapStorage.saveNow(); }, 5000);
 addEventListener("visibilitychange", function () {
