@@ -1,14 +1,23 @@
 #!/usr/bin/env bash
 # Records the browser build's start set: the pictures the desktop's headless game opens while a new
 # player reads the prologue, reaches home, goes to the gathering field, collects a flower and raises
-# once (the first screens, which must not wait for the network), into web/start-files.txt. The music is left out: it starts when
-# it arrives. Run after a desktop build (scripts/build.sh) whenever the first screens change; the
-# web build refuses a list that names files no longer shipped.
+# once (the first screens, which must not wait for the network), into web/start-files.txt. The
+# music is left out: it starts when it arrives. Run after a desktop build (scripts/build.sh)
+# whenever the first screens change; the web build refuses a list that names files no longer
+# shipped, and `--check` (a test of the suite) fails when the list is not what the first screens
+# open. Needs strace.
+#
+#   start_files.sh [--check] [GAME_BINARY SERVER_BINARY]     (default: the desktop build's)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-game="$root/build/game/bloomreap"
-server="$root/build/server/bloomreap-server"
+check=0
+if [ "${1:-}" = "--check" ]; then check=1; shift; fi
+game="${1:-$root/build/game/bloomreap}"
+server="${2:-$root/build/server/bloomreap-server}"
+list="$root/web/start-files.txt"
 work="$(mktemp -d)"
+out="$list"
+if [ "$check" = 1 ]; then out="$work/start-files.txt"; fi
 trap 'kill "${server_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 
 "$server" --port 0 --data "$work/server" --log off > "$work/server.out" &
@@ -69,7 +78,7 @@ PY
 } > "$work/script.txt"
 run_game strace -f -qq -e trace=openat -e signal=none -o "$work/opened.txt"
 
-python3 - "$work/opened.txt" "$assets" "$root/web/start-files.txt" <<'PY'
+python3 - "$work/opened.txt" "$assets" "$out" <<'PY'
 import os, re, sys
 from pathlib import Path
 trace, assets, out = sys.argv[1], Path(sys.argv[2]).resolve(), Path(sys.argv[3])
@@ -95,3 +104,7 @@ tmp.write_text(text, encoding="utf-8")
 os.replace(tmp, out)
 print(f"{len(names)} pictures in {out}")
 PY
+if [ "$check" = 1 ] && ! diff -u "$list" "$out"; then
+  echo "web/start-files.txt is not what a new player's first screens open: bash scripts/web/start_files.sh" >&2
+  exit 1
+fi
