@@ -4,8 +4,8 @@
 each late file (a picture or music fetched when the game first asks for it) under a content name
 of its own too, with their list (bloomreap.<hash>.json: name in the resources, file, and a
 picture's size in pixels, so the game lays it out before its bytes arrive). A file gets
-precompressed copies (.gz, and .br when Python has brotli) only where they are smaller: PNG, JPEG
-and Ogg are compressed already. index.html names the files of this build and is never kept stale.
+precompressed copies (.gz, and .br when Python has brotli) only where they are smaller: PNG and
+Ogg are compressed already. index.html names the files of this build and is never kept stale.
 Files of earlier builds are removed.
 
     package.py PROGRAM_DIR PAGE_DIR OUT LATE_LIST
@@ -23,8 +23,10 @@ try:
 except ImportError:
     brotli = None
 
-# A precompressed copy is kept when it saves at least this share of the file.
+# A precompressed copy is kept when it saves at least this share of the file. PNG and Ogg are
+# never tried: their data is compressed already (JPEG's headers and tables leave a little).
 WORTH_COMPRESSING = 0.05
+COMPRESSED_ALREADY = ("png", "ogg")
 
 
 def write_atomic(target, data):
@@ -64,6 +66,8 @@ def publish(out, data, suffix, names, key):
     target = out / name
     if not target.exists():
         write_atomic(target, data)
+    if suffix in COMPRESSED_ALREADY:
+        return name
     for ext, compress in (("gz", lambda b: gzip.compress(b, 9, mtime=0)),
                           ("br", (lambda b: brotli.compress(b, quality=11)) if brotli else None)):
         packed = out / f"{name}.{ext}"
