@@ -103,18 +103,19 @@ int Audio::play(Sound sound, int loops) {
 void Audio::arrived(int id, bool ok) {
     Entry& entry = sounds_[id - 1];
     std::string error;
-    if (ok && !backend().prepare(id, entry.file, &error)) ok = false;
+    // With the output closed meanwhile, the next open() prepares it with the others.
+    if (ok && backend_ && !backend_->prepare(id, entry.file, &error)) ok = false;
     else if (!ok) error = "it could not be fetched";
     entry.late = ok ? Entry::Late::No : Entry::Late::Failed;
     if (!ok) warnOnce("audio:" + entry.file.string(), "cannot load sound " + entry.path + ": " + error);
     for (int channel : waiting_->waitingFor(id)) {
         detail::WaitingPlays::Play& play = *waiting_->find(channel);
-        play.output = ok ? backend().play(id, play.loops) : 0;
+        play.output = ok && backend_ ? backend_->play(id, play.loops) : 0;
         if (play.output == 0) {
             waiting_->forget(channel);
             continue;
         }
-        if (play.volume) backend().setVolume(play.output, *play.volume);
+        if (play.volume) backend_->setVolume(play.output, *play.volume);
         played_.push_back({entry.path, channel, play.loops, clock().millis(), std::nullopt});
     }
 }
