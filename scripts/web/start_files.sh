@@ -5,7 +5,7 @@
 # music is left out: it starts when it arrives. Run after a desktop build (scripts/build.sh)
 # whenever the first screens change; the web build refuses a list that names files no longer
 # shipped, and `--check` (a test of the suite) fails when the list is not what the first screens
-# open. Needs strace.
+# open (the game records the pictures it reads when BLOOMREAP_RECORD_READS names a file).
 #
 #   start_files.sh [--check] [GAME_BINARY SERVER_BINARY]     (default: the desktop build's)
 set -euo pipefail
@@ -76,18 +76,15 @@ PY
   echo "wait 3000"
   echo "quit"
 } > "$work/script.txt"
-run_game strace -f -qq -e trace=openat -e signal=none -o "$work/opened.txt"
+BLOOMREAP_RECORD_READS="$work/opened.txt" run_game
 
 python3 - "$work/opened.txt" "$assets" "$out" <<'PY'
-import os, re, sys
+import os, sys
 from pathlib import Path
 trace, assets, out = sys.argv[1], Path(sys.argv[2]).resolve(), Path(sys.argv[3])
 names = set()
 for line in open(trace, encoding="utf-8", errors="replace"):
-    m = re.search(r'openat\([^,]*, "([^"]+)"', line)
-    if not m or "ENOENT" in line:
-        continue
-    path = Path(os.path.normpath(m.group(1)))
+    path = Path(os.path.normpath(line.rstrip("\n")))
     try:
         name = path.relative_to(assets).as_posix()
     except ValueError:

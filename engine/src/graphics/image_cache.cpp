@@ -7,6 +7,7 @@
 #include "eng/storage.h"
 #include "graphics/image_file.h"
 #include "storage/late_files.h"
+#include "storage/read_record.h"
 
 namespace eng::detail {
 
@@ -39,6 +40,7 @@ void reportUnreadable(const std::string& file, const std::string& reason) {
 bool decodeInto(ImageData& image, const std::string& file) {
     // Downloads and documents come from outside: the file and every frame in it are capped
     // before anything is decoded.
+    recordRead(file);
     auto bytes = readFile(file, kMaxPictureFileBytes);
     if (!bytes) {
         reportUnreadable(file, "unreadable or larger than " + std::to_string(kMaxPictureFileBytes) + " bytes");

@@ -15,6 +15,7 @@
 #include "eng/timers.h"
 #include "graphics/image_cache.h"
 #include "native_ui/html_page.h"
+#include "storage/read_record.h"
 
 namespace eng {
 
@@ -212,8 +213,11 @@ void WebView::loadPicture(const std::string& pictureUrl) {
     if (!isWebAddress(pictureUrl)) {
         // The page asks while it is being laid out: a shipped picture comes in the next frame.
         std::string bytes;
-        if (isShippedName(pictureUrl))
-            bytes = readFile(storage().path(pictureUrl, Folder::Resource), detail::HtmlPage::kMaxImageBytes).value_or("");
+        if (isShippedName(pictureUrl)) {
+            const auto file = storage().path(pictureUrl, Folder::Resource);
+            detail::recordRead(file);
+            bytes = readFile(file, detail::HtmlPage::kMaxImageBytes).value_or("");
+        }
         timers().performWithDelay(0, [arrived, bytes](const TimerEvent&) { arrived(bytes); });
         return;
     }
