@@ -117,12 +117,7 @@ async function round(play, gpu) {
       "memory: JS heap + wasm (MB)": (heap.usedSize + wasm) / 1e6,
     };
   } finally {
-    // Chromium's helpers may still be writing the music just fetched into the profile's cache as
-    // the browser goes: its folder is then removed once they are done.
-    await browser.close().catch(async () => {
-      await page.sleep(1000);
-      fs.rmSync(browser.profile, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
-    });
+    await browser.close();
   }
 }
 
