@@ -298,6 +298,38 @@ TEST_P(Api, TwoSpendsWithOneDealTokenAtOnceGiveExactlyOneSuccess) {
     }
 }
 
+// Both spends pass the first check (the id is new to both); the one that loses the id at the write
+// is refused and keeps its heart, its spend count and its open deal token.
+TEST_P(Api, TwoAccountsSpendingOneTransactionIdAtOnceGiveOneSuccess) {
+    for (int round = 0; round < 10; ++round) {
+        Account accounts[2] = {registerAccount(), registerAccount()};
+        std::string deals[2] = {getItem(accounts[0])["deal_token"], getItem(accounts[1])["deal_token"]};
+        const std::string tx = txid();
+        json replies[2];
+        std::atomic<int> ready{0};
+        std::thread t[2];
+        for (int i = 0; i < 2; ++i)
+            t[i] = std::thread([&, i] {
+                ready++;
+                while (ready.load() < 2) {
+                }
+                replies[i] = consume(accounts[i], tx, deals[i]);
+            });
+        for (auto& th : t) th.join();
+        int winner = replies[0]["result"] == "success" ? 0 : 1;
+        int loser = 1 - winner;
+        ASSERT_EQ(replies[winner]["result"], "success") << replies[0] << replies[1];
+        EXPECT_EQ(replies[loser]["reason"], "Fatal error already purchased") << replies[loser];
+        EXPECT_EQ(replies[loser]["my_item"], 3);
+        json kept = getItem(accounts[loser]);
+        EXPECT_EQ(kept["my_item"], 3);
+        EXPECT_EQ(kept["consume_count"], 0);
+        EXPECT_EQ(kept["deal_token"], deals[loser]);
+        EXPECT_EQ(consume(accounts[loser], txid(), deals[loser])["result"], "success");
+    }
+    EXPECT_EQ(ledger()["ok"], true);
+}
+
 TEST_P(Api, ManySpendsAtOnceNeverGoBelowZeroAndTheLedgerAddsUp) {
     std::vector<Account> accounts;
     for (int i = 0; i < 4; ++i) accounts.push_back(registerAccount());
