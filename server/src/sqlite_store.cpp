@@ -44,6 +44,23 @@ constexpr int kForcedPages = 12000;
 // run, and a later one covers everything committed before it began).
 constexpr int kSyncers = 2;
 
+// Before the writer or a syncer sleeps on its condition variable, it watches its queue this long:
+// under load the next job comes within it, and is taken at once instead of after the wake-up of a
+// sleeping thread (tens of microseconds on a busy machine, on every batch's path).
+constexpr auto kSpinBeforeSleep = std::chrono::microseconds(50);
+
+void spinWhileZero(const std::atomic<size_t>& count) {
+    if (count.load(std::memory_order_relaxed) != 0) return;
+    const auto until = std::chrono::steady_clock::now() + kSpinBeforeSleep;
+    do {
+        for (int i = 0; i < 64 && count.load(std::memory_order_relaxed) == 0; ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+    } while (count.load(std::memory_order_relaxed) == 0 && std::chrono::steady_clock::now() < until);
+}
+
 // SQLite's memory statistics take a global mutex on every allocation; the server reads none.
 void configureSqliteOnce() {
     static std::once_flag once;
@@ -273,6 +290,7 @@ void SqliteStore::write(const std::function<void(Tx&)>& fn) {
         std::lock_guard lock(queueMutex_);
         if (stopping_) throw StoreUnavailable("store closed");
         queue_.push_back(&job);
+        queued_.store(queue_.size(), std::memory_order_relaxed);
     }
     queueCv_.notify_one();
     job.done.acquire();
@@ -290,6 +308,7 @@ void SqliteStore::writerLoop() {
             std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - wallStart).count()));
     };
     while (true) {
+        spinWhileZero(queued_);
         {
             std::unique_lock lock(queueMutex_);
             queueCv_.wait(lock, [&] { return !queue_.empty() || stopping_; });
@@ -301,6 +320,7 @@ void SqliteStore::writerLoop() {
                 batch.push_back(queue_.front());
                 queue_.pop_front();
             }
+            queued_.store(queue_.size(), std::memory_order_relaxed);
         }
         bool committed = runBatch(batch);
         if (options_.sqliteSync == SqliteSync::Pipelined) {
@@ -312,6 +332,7 @@ void SqliteStore::writerLoop() {
             {
                 std::lock_guard lock(syncMutex_);
                 committed_.push_back(Committed{batchSeq_, std::move(jobs)});
+                toSync_.store(committed_.size(), std::memory_order_relaxed);
             }
             syncCv_.notify_one();
         }
@@ -427,6 +448,7 @@ bool SqliteStore::runBatch(std::vector<Job*>& batch) {
 void SqliteStore::syncerLoop() {
     std::vector<Committed> work;
     while (true) {
+        spinWhileZero(toSync_);
         {
             std::unique_lock lock(syncMutex_);
             syncCv_.wait(lock, [&] { return !committed_.empty() || syncStopping_; });
@@ -435,6 +457,7 @@ void SqliteStore::syncerLoop() {
                 work.push_back(std::move(committed_.front()));
                 committed_.pop_front();
             }
+            toSync_.store(0, std::memory_order_relaxed);
         }
         syncWal();  // one fsync for every batch committed so far
         {
