@@ -180,9 +180,25 @@ json Economy::consume(int64_t uid, const std::string& token, int64_t productId, 
     if (productId != -1) return refused("failed", kReasonBadProduct, a.item);
 
     const std::string next = newDealToken();  // made outside the write job: the writer thread is the bottleneck
+    const int64_t t = now();
+    // PostgreSQL: the usual spend as one statement, committed by itself. The UPDATE locks the account
+    // and matches only with its open deal token and a heart; a transaction id already recorded makes
+    // the INSERT, and so the whole statement, fail. Anything but a success goes the general way below.
+    if (auto alone = store_.writeAlone(
+            "WITH paid AS (UPDATE accounts SET item = item - 1, consume_count = consume_count + 1, deal_token = ? "
+            "WHERE uid = ? AND deal_token = ? AND item >= 1 RETURNING uid, item, consume_count) "
+            "INSERT INTO spends (transaction_id, uid, deal_token, status, my_item, consume_count, next_deal_token, "
+            "refunded, created_at) SELECT ?, uid, ?, 'applied', item, consume_count, ?, 0, ? FROM paid "
+            "RETURNING my_item, consume_count",
+            {next, uid, dealToken, transactionId, dealToken, next, t});
+        alone && !alone->empty()) {
+        return json{{"result", "success"},
+                    {"my_item", alone->i(0, 0)},
+                    {"next_deal_token", next},
+                    {"consume_count", alone->i(0, 1)}};
+    }
     store_.write([&](Tx& tx) {
         reply = json();
-        const int64_t t = now();
         // The usual spend in two statements: the account pays with its open deal token (the UPDATE
         // matches nothing otherwise, and locks the row on PostgreSQL), then the spend is recorded.
         Rows paid = tx.query("UPDATE accounts SET item = item - 1, consume_count = consume_count + 1, deal_token = ? "
