@@ -18,6 +18,7 @@
 #include <unordered_map>
 
 #include "schema.h"
+#include "wal_write_vfs.h"
 
 namespace br {
 
@@ -221,7 +222,8 @@ SqliteStore::~SqliteStore() { close(); }
 std::unique_ptr<SqliteConn> SqliteStore::openConnection(bool writer) {
     sqlite3* db = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (writer ? SQLITE_OPEN_CREATE : 0);
-    if (sqlite3_open_v2(path_.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    const char* vfs = writer ? walGatheringVfs() : nullptr;
+    if (sqlite3_open_v2(path_.c_str(), &db, flags, vfs) != SQLITE_OK) {
         std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close_v2(db);
         throw std::runtime_error("cannot open " + path_ + ": " + msg);

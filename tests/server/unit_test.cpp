@@ -372,6 +372,56 @@ TEST(SqliteStore, AFailingJobInABatchLeavesTheOthersIntact) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(SqliteStore, CommitsOfManyPagesAreReadWholeWhileTheyAreWritten) {
+    // The writer hands each commit's WAL frames to the file in large writes (wal_write_vfs.h): a
+    // commit of a few hundred pages, far more than one write of the file takes, must reach readers
+    // whole, and only once it is committed.
+    auto dir = std::filesystem::temp_directory_path() / ("br-bigcommit-test-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    constexpr int kCommits = 12, kRowsPerCommit = 300;
+    {
+        auto store = openStore("sqlite:" + (dir / "db.sqlite3").string());
+        store->write([](Tx& tx) { tx.exec("CREATE TABLE b (k INTEGER PRIMARY KEY, v TEXT NOT NULL)"); });
+        std::atomic<bool> writing{true};
+        std::atomic<int> partial{0}, reads{0};
+        std::string readError;
+        std::thread reader([&] {
+            while (writing.load() && readError.empty()) {
+                try {
+                    store->read([&](Tx& tx) {
+                        if (tx.query("SELECT COUNT(*) FROM b").i(0, 0) % kRowsPerCommit != 0) partial.fetch_add(1);
+                    });
+                } catch (const std::exception& e) {
+                    readError = e.what();
+                }
+                reads.fetch_add(1);
+            }
+        });
+        for (int c = 0; c < kCommits; ++c) {
+            store->write([&](Tx& tx) {
+                for (int r = 0; r < kRowsPerCommit; ++r)
+                    tx.exec("INSERT INTO b (k, v) VALUES (?, ?)",
+                            {int64_t{c * kRowsPerCommit + r}, crypto::secureRandomHex(700)});
+            });
+        }
+        writing = false;
+        reader.join();
+        EXPECT_EQ(readError, "");
+        EXPECT_EQ(partial.load(), 0) << "a reader saw part of a commit";
+        EXPECT_GT(reads.load(), 0);
+        std::string check;
+        int64_t rows = 0;
+        store->read([&](Tx& tx) {
+            rows = tx.query("SELECT COUNT(*) FROM b").i(0, 0);
+            check = tx.query("PRAGMA integrity_check").s(0, 0);
+        });
+        EXPECT_EQ(rows, kCommits * kRowsPerCommit);
+        EXPECT_EQ(check, "ok");
+        store->close();
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST(SqliteStore, TheWalStartsAgainUnderASteadyStreamOfWritesAndLosesNothing) {
     // Writes that never pause, from many threads, each dirtying pages at random (a text key, as a
     // transaction id does): the checkpoints beside the writer and the writer's closing ones must let
