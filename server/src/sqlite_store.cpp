@@ -31,14 +31,17 @@ void raiseMax(std::atomic<uint64_t>& m, uint64_t v) {
 
 // Checkpoints run in two steps, so that the writer never waits for the long part. The checkpointer
 // thread copies the WAL's frames into the database and fsyncs it (milliseconds, beside the writer)
-// once kBackgroundPages frames are not yet copied. Once the WAL holds kCheckpointPages (16 MiB), the
+// once kBackgroundPages frames are not yet copied. Once the WAL holds kCheckpointPages (64 MiB), the
 // writer itself copies, between two batches, the few frames written since (kCatchUpPages at most,
 // a short pause): with every frame copied, the next batch starts the WAL again from its beginning.
 // Should the checkpointer fall behind, the writer copies everything itself at kForcedPages.
-constexpr int kBackgroundPages = 1000;
-constexpr int kCheckpointPages = 4000;
+// Rarer, larger checkpoints write a page the spends share (an account, the index tails) once for
+// many commits, and the WAL's fsyncs meet fewer of the database's: 4000/16000 against 1000/4000
+// gave 3-15 % more spends from 32 clients, each fsync 0.41 instead of 0.44 ms.
+constexpr int kBackgroundPages = 4000;
+constexpr int kCheckpointPages = 16000;
 constexpr int kCatchUpPages = 400;
-constexpr int kForcedPages = 12000;
+constexpr int kForcedPages = 48000;
 
 // Syncer threads. With one, a batch committed just after an fsync began waits for that fsync and then
 // its own; with two, the second starts its fsync at once, beside the first (the file system lets both
@@ -186,7 +189,9 @@ SqliteStore::SqliteStore(std::string path, const StoreOptions& options) : path_(
     writer_->run("PRAGMA journal_mode=WAL");
     writer_->run("PRAGMA synchronous=FULL");  // the schema's own commit is durable whatever the mode
     writer_->run("PRAGMA wal_autocheckpoint=0");  // see checkpointIfDue()
-    writer_->run("PRAGMA journal_size_limit=67108864");
+    // Above the WAL's size when it starts again (kCheckpointPages and a little), so that SQLite does
+    // not cut the file short and the next cycle overwrites it instead of growing it again.
+    writer_->run("PRAGMA journal_size_limit=134217728");
     writer_->run("PRAGMA cache_size=-65536");     // 64 MiB: the writer touches random index pages
     // Each job runs in a SAVEPOINT, whose sub-journal holds the first copy of every page the job
     // changes: in memory, not in a temporary file (which cost a system call per page).

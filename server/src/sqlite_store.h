@@ -18,7 +18,7 @@
 //
 // Checkpoints: a checkpointer thread copies the WAL into the database and fsyncs it beside the
 // writer (the long part); a checkpoint beside a busy writer never catches up with it, so once the
-// WAL holds 4000 pages the writer copies the few frames written since, between two batches, where
+// WAL holds 16000 pages the writer copies the few frames written since, between two batches, where
 // nothing else is written: that checkpoint completes and the WAL starts again from its beginning.
 #include <atomic>
 #include <chrono>

@@ -430,7 +430,7 @@ TEST(SqliteStore, TheWalStartsAgainUnderASteadyStreamOfWritesAndLosesNothing) {
     auto dir = std::filesystem::temp_directory_path() / ("br-wal-test-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     const std::string db = (dir / "db.sqlite3").string();
-    constexpr int kThreads = 8, kWrites = 2500;
+    constexpr int kThreads = 8, kWrites = 4000;
     {
         auto store = openStore("sqlite:" + db);
         store->write([](Tx& tx) { tx.exec("CREATE TABLE w (k TEXT PRIMARY KEY, v TEXT NOT NULL) WITHOUT ROWID"); });
@@ -443,10 +443,10 @@ TEST(SqliteStore, TheWalStartsAgainUnderASteadyStreamOfWritesAndLosesNothing) {
                 }
             });
         for (auto& th : threads) th.join();
-        // Some 20,000 writes of a random page each: well past the 4000 pages at which the WAL starts
-        // again, and past the 12,000 at which the writer would copy everything itself.
+        // Some 32,000 writes of a random page each, with the pages they share: twice past the 16,000
+        // pages at which the WAL starts again. Had it never started again, it would hold them all.
         const auto walBytes = std::filesystem::file_size(db + "-wal");
-        EXPECT_LT(walBytes, uintmax_t{12000} * 4120) << store->describeStats();
+        EXPECT_LT(walBytes, uintmax_t{20000} * 4120) << store->describeStats();
         store->close();
     }
     {
