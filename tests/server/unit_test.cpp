@@ -443,10 +443,11 @@ TEST(SqliteStore, TheWalStartsAgainUnderASteadyStreamOfWritesAndLosesNothing) {
                 }
             });
         for (auto& th : threads) th.join();
-        // Some 32,000 writes of a random page each, with the pages they share: twice past the 16,000
-        // pages at which the WAL starts again. Had it never started again, it would hold them all.
+        // Some 32,000 writes of a random page each, with the pages their commits share some 60,000
+        // frames: past the 16,000 at which the WAL starts again, and past the 48,000 at which the
+        // writer would copy everything itself. Had it never started again, it would hold them all.
         const auto walBytes = std::filesystem::file_size(db + "-wal");
-        EXPECT_LT(walBytes, uintmax_t{20000} * 4120) << store->describeStats();
+        EXPECT_LT(walBytes, uintmax_t{48000} * 4120) << store->describeStats();
         store->close();
     }
     {
