@@ -376,11 +376,14 @@ TEST(SqliteStore, CommitsOfManyPagesAreReadWholeWhileTheyAreWritten) {
     // The writer hands each commit's WAL frames to the file in large writes (wal_write_vfs.h): a
     // commit of a few hundred pages, far more than one write of the file takes, must reach readers
     // whole, and only once it is committed.
-    auto dir = std::filesystem::temp_directory_path() / ("br-bigcommit-test-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
     constexpr int kCommits = 12, kRowsPerCommit = 300;
-    {
-        auto store = openStore("sqlite:" + (dir / "db.sqlite3").string());
+    for (SqliteSync sync : {SqliteSync::Pipelined, SqliteSync::Full}) {
+        SCOPED_TRACE(sync == SqliteSync::Full ? "full" : "pipelined");
+        auto dir = std::filesystem::temp_directory_path() / ("br-bigcommit-test-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir);
+        StoreOptions options;
+        options.sqliteSync = sync;
+        auto store = openStore("sqlite:" + (dir / "db.sqlite3").string(), options);
         store->write([](Tx& tx) { tx.exec("CREATE TABLE b (k INTEGER PRIMARY KEY, v TEXT NOT NULL)"); });
         std::atomic<bool> writing{true};
         std::atomic<int> partial{0}, reads{0};
@@ -418,8 +421,8 @@ TEST(SqliteStore, CommitsOfManyPagesAreReadWholeWhileTheyAreWritten) {
         EXPECT_EQ(rows, kCommits * kRowsPerCommit);
         EXPECT_EQ(check, "ok");
         store->close();
+        std::filesystem::remove_all(dir);
     }
-    std::filesystem::remove_all(dir);
 }
 
 TEST(SqliteStore, TheWalStartsAgainUnderASteadyStreamOfWritesAndLosesNothing) {
