@@ -6,6 +6,7 @@
 #   (defaults: sqlite 10s 32)
 #   BLOOMREAP_SERVER=PATH measures another build of the server (side by side with an older one).
 #   BENCH_SERVER_CPUS=0-7 BENCH_LOAD_CPUS=8-13 pins the server and wrk to disjoint cores (taskset).
+#   BENCH_ONLY=consume (or init, get_item, a list with commas) runs only those endpoints.
 #
 # Prints one RESULT line per endpoint (requests/s, p50, p99) and the ledger check. A spend counts
 # only when durable: SQLite runs in the default pipelined mode (group commit, a syncer thread
@@ -53,12 +54,17 @@ run_backend() {
   register_accounts "$base" "$conns" "$work/spenders-$name"
 
   export BENCH_DIR="$here" BENCH_PATH="$path"
-  BENCH_ACCOUNTS="$work/accounts-$name" load_wrk -t 8 -c "$conns" -d "$duration" -s "$here/init.lua" "$base" | grep RESULT
-  BENCH_ACCOUNTS="$work/accounts-$name" load_wrk -t 8 -c "$conns" -d "$duration" -s "$here/get_item.lua" "$base" | grep RESULT
+  local only=",${BENCH_ONLY:-init,get_item,consume},"
+  if [[ $only == *,init,* ]]; then
+    BENCH_ACCOUNTS="$work/accounts-$name" load_wrk -t 8 -c "$conns" -d "$duration" -s "$here/init.lua" "$base" | grep RESULT
+  fi
+  if [[ $only == *,get_item,* ]]; then
+    BENCH_ACCOUNTS="$work/accounts-$name" load_wrk -t 8 -c "$conns" -d "$duration" -s "$here/get_item.lua" "$base" | grep RESULT
+  fi
   # The disk's own fsync latency right before the spends: the floor under their tail.
   "$probe" "$data" 1000 || true
-  local spend_out
-  spend_out=$(BENCH_ACCOUNTS="$work/spenders-$name" load_wrk -t "$conns" -c "$conns" -d "$duration" \
+  local spend_out=""
+  [[ $only == *,consume,* ]] && spend_out=$(BENCH_ACCOUNTS="$work/spenders-$name" load_wrk -t "$conns" -c "$conns" -d "$duration" \
     -s "$here/consume.lua" "$base" | grep RESULT)
   echo "$spend_out"
 

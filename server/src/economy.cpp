@@ -43,8 +43,12 @@ json Economy::refused(const char* result, const std::string& reason, int64_t ite
 }
 
 bool Economy::authenticate(Tx& tx, int64_t uid, const std::string& token, Account& out) {
-    Rows r = tx.query("SELECT token_hash, item, consume_count, deal_token, is_tested FROM accounts WHERE uid = ?",
-                      {uid});
+    return checkAccount(
+        tx.query("SELECT token_hash, item, consume_count, deal_token, is_tested FROM accounts WHERE uid = ?", {uid}), uid,
+        token, out);
+}
+
+bool Economy::checkAccount(const Rows& r, int64_t uid, const std::string& token, Account& out) {
     const std::string presented = crypto::sha256Hex(token);
     if (r.empty()) {
         crypto::constantTimeEquals(presented, kDummyHash);
@@ -137,15 +141,17 @@ json Economy::consume(int64_t uid, const std::string& token, int64_t productId, 
     Account a;
     bool ok = false;
     json reply;
-    auto answerKnown = [&](const Rows& sp) -> bool {
+    // `sp` holds a spends row as (uid, deal_token, status, my_item, consume_count, next_deal_token,
+    // refunded) from column `c` on.
+    auto answerKnown = [&](const Rows& sp, size_t c) -> bool {
         // A transaction id seen before: the same spend retried gets its first reply again, unless a
         // restore has given its heart back since (a "success" then would refill a heart refunded).
-        if (sp.empty()) return false;
-        if (sp.i(0, 0) == uid && sp.s(0, 2) == "applied" && sp.s(0, 1) == dealToken && sp.i(0, 6) == 0) {
+        if (sp.empty() || sp.null(0, c)) return false;
+        if (sp.i(0, c) == uid && sp.s(0, c + 2) == "applied" && sp.s(0, c + 1) == dealToken && sp.i(0, c + 6) == 0) {
             reply = json{{"result", "success"},
-                         {"my_item", sp.i(0, 3)},
-                         {"next_deal_token", sp.s(0, 5)},
-                         {"consume_count", sp.i(0, 4)}};
+                         {"my_item", sp.i(0, c + 3)},
+                         {"next_deal_token", sp.s(0, c + 5)},
+                         {"consume_count", sp.i(0, c + 4)}};
         } else {
             reply = refused("failed", kReasonAlreadyPurchased, a.item);
         }
@@ -156,9 +162,15 @@ json Economy::consume(int64_t uid, const std::string& token, int64_t productId, 
         "WHERE transaction_id = ?";
 
     // A peek: the token never changes, and a known transaction is answered only after settle().
+    // The account and the transaction id are read in one statement (one round trip to PostgreSQL).
     store_.peek([&](Tx& tx) {
-        ok = authenticate(tx, uid, token, a);
-        if (ok) answerKnown(tx.query(spendQuery, {transactionId}));
+        Rows r = tx.query(
+            "SELECT a.token_hash, a.item, a.consume_count, a.deal_token, a.is_tested, s.uid, s.deal_token, s.status, "
+            "s.my_item, s.consume_count, s.next_deal_token, s.refunded FROM accounts a "
+            "LEFT JOIN spends s ON s.transaction_id = ? WHERE a.uid = ?",
+            {transactionId, uid});
+        ok = checkAccount(r, uid, token, a);
+        if (ok) answerKnown(r, 5);
     });
     if (!ok) return invalidToken();
     if (!reply.is_null()) {
@@ -168,8 +180,49 @@ json Economy::consume(int64_t uid, const std::string& token, int64_t productId, 
     if (productId != -1) return refused("failed", kReasonBadProduct, a.item);
 
     const std::string next = newDealToken();  // made outside the write job: the writer thread is the bottleneck
+    const int64_t t = now();
+    // PostgreSQL: the usual spend as one statement, committed by itself. The UPDATE locks the account
+    // and matches only with its open deal token and a heart; a transaction id already recorded makes
+    // the INSERT, and so the whole statement, fail. Anything but a success goes the general way below.
+    if (auto alone = store_.writeAlone(
+            "WITH paid AS (UPDATE accounts SET item = item - 1, consume_count = consume_count + 1, deal_token = ? "
+            "WHERE uid = ? AND deal_token = ? AND item >= 1 RETURNING uid, item, consume_count) "
+            "INSERT INTO spends (transaction_id, uid, deal_token, status, my_item, consume_count, next_deal_token, "
+            "refunded, created_at) SELECT ?, uid, ?, 'applied', item, consume_count, ?, 0, ? FROM paid "
+            "RETURNING my_item, consume_count",
+            {next, uid, dealToken, transactionId, dealToken, next, t});
+        alone && !alone->empty()) {
+        return json{{"result", "success"},
+                    {"my_item", alone->i(0, 0)},
+                    {"next_deal_token", next},
+                    {"consume_count", alone->i(0, 1)}};
+    }
     store_.write([&](Tx& tx) {
         reply = json();
+        // The usual spend in two statements: the account pays with its open deal token (the UPDATE
+        // matches nothing otherwise, and locks the row on PostgreSQL), then the spend is recorded.
+        Rows paid = tx.query("UPDATE accounts SET item = item - 1, consume_count = consume_count + 1, deal_token = ? "
+                             "WHERE uid = ? AND deal_token = ? AND item >= 1 RETURNING item, consume_count",
+                             {next, uid, dealToken});
+        if (!paid.empty()) {
+            const int64_t item = paid.i(0, 0);
+            const int64_t count = paid.i(0, 1);
+            // With the open deal token this transaction id cannot be an applied spend of this account;
+            // a conflict means a voided id (settled by a restore) or another account's: the payment
+            // is taken back, in the same transaction, and the spend refused.
+            if (tx.exec("INSERT INTO spends (transaction_id, uid, deal_token, status, my_item, consume_count, "
+                        "next_deal_token, refunded, created_at) VALUES (?, ?, ?, 'applied', ?, ?, ?, 0, ?) "
+                        "ON CONFLICT DO NOTHING",
+                        {transactionId, uid, dealToken, item, count, next, t}) == 1) {
+                reply = json{{"result", "success"}, {"my_item", item}, {"next_deal_token", next}, {"consume_count", count}};
+                return;
+            }
+            tx.exec("UPDATE accounts SET item = item + 1, consume_count = consume_count - 1, deal_token = ? WHERE uid = ?",
+                    {dealToken, uid});
+            reply = refused("failed", kReasonAlreadyPurchased, item + 1);
+            return;
+        }
+        // Refused: find out why.
         Rows acc = tx.query(std::string("SELECT item, consume_count, deal_token FROM accounts WHERE uid = ?") +
                                 std::string(tx.forUpdate()),
                             {uid});
@@ -178,31 +231,13 @@ json Economy::consume(int64_t uid, const std::string& token, int64_t productId, 
         if (acc.null(0, 2) || acc.s(0, 2) != dealToken) {
             // Not the open deal token. A retried spend lands here (its success replaced the open
             // token), as does a token used by another transaction or never issued here.
-            if (answerKnown(tx.query(spendQuery, {transactionId}))) return;
+            if (answerKnown(tx.query(spendQuery, {transactionId}), 0)) return;
             Rows used = tx.query("SELECT uid FROM spends WHERE deal_token = ? AND status = 'applied'", {dealToken});
             reply = refused("failed", !used.empty() && used.i(0, 0) == uid ? kReasonAlreadyPurchased : kReasonBadDealToken,
                             a.item);
             return;
         }
-        if (a.item < 1) {
-            reply = refused("failed", kReasonNotEnough, a.item);
-            return;
-        }
-        const int64_t t = now();
-        const int64_t item = a.item - 1;
-        const int64_t count = a.consumeCount + 1;
-        // With the open deal token this transaction id cannot be an applied spend of this account;
-        // a conflict means a voided id (settled by a restore) or another account's.
-        if (tx.exec("INSERT INTO spends (transaction_id, uid, deal_token, status, my_item, consume_count, "
-                    "next_deal_token, refunded, created_at) VALUES (?, ?, ?, 'applied', ?, ?, ?, 0, ?) "
-                    "ON CONFLICT DO NOTHING",
-                    {transactionId, uid, dealToken, item, count, next, t}) != 1) {
-            reply = refused("failed", kReasonAlreadyPurchased, a.item);
-            return;
-        }
-        tx.exec("UPDATE accounts SET item = item - 1, consume_count = consume_count + 1, deal_token = ? WHERE uid = ?",
-                {next, uid});
-        reply = json{{"result", "success"}, {"my_item", item}, {"next_deal_token", next}, {"consume_count", count}};
+        reply = refused("failed", kReasonNotEnough, a.item);
     });
     return reply;
 }

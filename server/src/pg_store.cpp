@@ -205,6 +205,32 @@ void PgStore::write(const std::function<void(Tx&)>& fn) {
     }
 }
 
+std::optional<Rows> PgStore::writeAlone(std::string_view sql, std::initializer_list<Param> params) {
+    auto c = acquire();
+    try {
+        std::optional<Rows> rows;
+        {
+            // Outside a transaction the statement commits by itself, its WAL flushed before the
+            // reply (synchronous_commit), and a statement that fails changes nothing.
+            pqxx::nontransaction n(c->conn);
+            PgTx tx(*c, n);
+            rows = tx.query(sql, params);
+        }
+        release(std::move(c));
+        return rows;
+    } catch (const pqxx::unique_violation&) {
+        release(std::move(c));
+        return std::nullopt;
+    } catch (const pqxx::broken_connection& e) {
+        // Committed or not: the client's retry with the same key finds out.
+        { std::lock_guard lock(mutex_); --open_; cv_.notify_one(); }
+        throw StoreUnavailable(e.what());
+    } catch (...) {
+        release(std::move(c));
+        throw;
+    }
+}
+
 void PgStore::close() {
     std::lock_guard lock(mutex_);
     closed_ = true;

@@ -18,6 +18,7 @@
 #include <unordered_map>
 
 #include "schema.h"
+#include "wal_write_vfs.h"
 
 namespace br {
 
@@ -30,19 +31,39 @@ void raiseMax(std::atomic<uint64_t>& m, uint64_t v) {
 
 // Checkpoints run in two steps, so that the writer never waits for the long part. The checkpointer
 // thread copies the WAL's frames into the database and fsyncs it (milliseconds, beside the writer)
-// once kBackgroundPages frames are not yet copied. Once the WAL holds kCheckpointPages (16 MiB), the
+// once kBackgroundPages frames are not yet copied. Once the WAL holds kCheckpointPages (64 MiB), the
 // writer itself copies, between two batches, the few frames written since (kCatchUpPages at most,
 // a short pause): with every frame copied, the next batch starts the WAL again from its beginning.
 // Should the checkpointer fall behind, the writer copies everything itself at kForcedPages.
-constexpr int kBackgroundPages = 1000;
-constexpr int kCheckpointPages = 4000;
+// Rarer, larger checkpoints write a page the spends share (an account, the index tails) once for
+// many commits, and the WAL's fsyncs meet fewer of the database's: 4000/16000 against 1000/4000
+// gave 3-15 % more spends from 32 clients, each fsync 0.41 instead of 0.44 ms.
+constexpr int kBackgroundPages = 4000;
+constexpr int kCheckpointPages = 16000;
 constexpr int kCatchUpPages = 400;
-constexpr int kForcedPages = 12000;
+constexpr int kForcedPages = 48000;
 
 // Syncer threads. With one, a batch committed just after an fsync began waits for that fsync and then
 // its own; with two, the second starts its fsync at once, beside the first (the file system lets both
 // run, and a later one covers everything committed before it began).
 constexpr int kSyncers = 2;
+
+// Before the writer or a syncer sleeps on its condition variable, it watches its queue this long:
+// under load the next job comes within it, and is taken at once instead of after the wake-up of a
+// sleeping thread (tens of microseconds on a busy machine, on every batch's path).
+constexpr auto kSpinBeforeSleep = std::chrono::microseconds(50);
+
+void spinWhileZero(const std::atomic<size_t>& count) {
+    if (count.load(std::memory_order_relaxed) != 0) return;
+    const auto until = std::chrono::steady_clock::now() + kSpinBeforeSleep;
+    do {
+        for (int i = 0; i < 64 && count.load(std::memory_order_relaxed) == 0; ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+    } while (count.load(std::memory_order_relaxed) == 0 && std::chrono::steady_clock::now() < until);
+}
 
 // SQLite's memory statistics take a global mutex on every allocation; the server reads none.
 void configureSqliteOnce() {
@@ -168,7 +189,9 @@ SqliteStore::SqliteStore(std::string path, const StoreOptions& options) : path_(
     writer_->run("PRAGMA journal_mode=WAL");
     writer_->run("PRAGMA synchronous=FULL");  // the schema's own commit is durable whatever the mode
     writer_->run("PRAGMA wal_autocheckpoint=0");  // see checkpointIfDue()
-    writer_->run("PRAGMA journal_size_limit=67108864");
+    // Above the WAL's size when it starts again (kCheckpointPages and a little), so that SQLite does
+    // not cut the file short and the next cycle overwrites it instead of growing it again.
+    writer_->run("PRAGMA journal_size_limit=134217728");
     writer_->run("PRAGMA cache_size=-65536");     // 64 MiB: the writer touches random index pages
     // Each job runs in a SAVEPOINT, whose sub-journal holds the first copy of every page the job
     // changes: in memory, not in a temporary file (which cost a system call per page).
@@ -204,7 +227,8 @@ SqliteStore::~SqliteStore() { close(); }
 std::unique_ptr<SqliteConn> SqliteStore::openConnection(bool writer) {
     sqlite3* db = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (writer ? SQLITE_OPEN_CREATE : 0);
-    if (sqlite3_open_v2(path_.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    const char* vfs = writer ? walGatheringVfs() : nullptr;
+    if (sqlite3_open_v2(path_.c_str(), &db, flags, vfs) != SQLITE_OK) {
         std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close_v2(db);
         throw std::runtime_error("cannot open " + path_ + ": " + msg);
@@ -273,6 +297,7 @@ void SqliteStore::write(const std::function<void(Tx&)>& fn) {
         std::lock_guard lock(queueMutex_);
         if (stopping_) throw StoreUnavailable("store closed");
         queue_.push_back(&job);
+        queued_.store(queue_.size(), std::memory_order_relaxed);
     }
     queueCv_.notify_one();
     job.done.acquire();
@@ -290,6 +315,7 @@ void SqliteStore::writerLoop() {
             std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - wallStart).count()));
     };
     while (true) {
+        spinWhileZero(queued_);
         {
             std::unique_lock lock(queueMutex_);
             queueCv_.wait(lock, [&] { return !queue_.empty() || stopping_; });
@@ -301,6 +327,7 @@ void SqliteStore::writerLoop() {
                 batch.push_back(queue_.front());
                 queue_.pop_front();
             }
+            queued_.store(queue_.size(), std::memory_order_relaxed);
         }
         bool committed = runBatch(batch);
         if (options_.sqliteSync == SqliteSync::Pipelined) {
@@ -312,6 +339,7 @@ void SqliteStore::writerLoop() {
             {
                 std::lock_guard lock(syncMutex_);
                 committed_.push_back(Committed{batchSeq_, std::move(jobs)});
+                toSync_.store(committed_.size(), std::memory_order_relaxed);
             }
             syncCv_.notify_one();
         }
@@ -427,6 +455,7 @@ bool SqliteStore::runBatch(std::vector<Job*>& batch) {
 void SqliteStore::syncerLoop() {
     std::vector<Committed> work;
     while (true) {
+        spinWhileZero(toSync_);
         {
             std::unique_lock lock(syncMutex_);
             syncCv_.wait(lock, [&] { return !committed_.empty() || syncStopping_; });
@@ -435,6 +464,7 @@ void SqliteStore::syncerLoop() {
                 work.push_back(std::move(committed_.front()));
                 committed_.pop_front();
             }
+            toSync_.store(0, std::memory_order_relaxed);
         }
         syncWal();  // one fsync for every batch committed so far
         {

@@ -18,7 +18,7 @@
 //
 // Checkpoints: a checkpointer thread copies the WAL into the database and fsyncs it beside the
 // writer (the long part); a checkpoint beside a busy writer never catches up with it, so once the
-// WAL holds 4000 pages the writer copies the few frames written since, between two batches, where
+// WAL holds 16000 pages the writer copies the few frames written since, between two batches, where
 // nothing else is written: that checkpoint completes and the WAL starts again from its beginning.
 #include <atomic>
 #include <chrono>
@@ -87,6 +87,7 @@ private:
     std::mutex queueMutex_;
     std::condition_variable queueCv_;
     std::deque<Job*> queue_;
+    std::atomic<size_t> queued_{0};  // queue_.size(), read without the lock while the writer spins
     bool stopping_ = false;
     std::thread writerThread_;
     int walPages_ = 0;  // writer thread only
@@ -109,6 +110,7 @@ private:
     std::condition_variable syncCv_;          // syncer: committed batches waiting
     std::condition_variable durableCv_;       // readers: durableSeq_ moved
     std::deque<Committed> committed_;
+    std::atomic<size_t> toSync_{0};  // committed_.size(), read without the lock while a syncer spins
     bool syncStopping_ = false;
     std::vector<std::thread> syncerThreads_;
     std::mutex fdMutex_;              // walFd_, walIno_, dbFd_, retiredFds_

@@ -8,7 +8,9 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
+#include <functional>
 #include <ctime>
 #include <fstream>
 #include <memory>
@@ -272,21 +274,27 @@ TEST_P(Api, ConsumeRefusesForeignAndUnknownDealTokens) {
     EXPECT_EQ(consume(wrong, txid(), (std::string)getItem(a)["deal_token"])["reason"], "invalid token");
 }
 
+// Runs call(0) and call(1) on two threads released at the same moment; returns their replies.
+static std::array<json, 2> twoAtOnce(const std::function<json(int)>& call) {
+    std::array<json, 2> replies;
+    std::atomic<int> ready{0};
+    std::thread t[2];
+    for (int i = 0; i < 2; ++i)
+        t[i] = std::thread([&, i] {
+            ready++;
+            while (ready.load() < 2) {
+            }
+            replies[i] = call(i);
+        });
+    for (auto& th : t) th.join();
+    return replies;
+}
+
 TEST_P(Api, TwoSpendsWithOneDealTokenAtOnceGiveExactlyOneSuccess) {
     for (int round = 0; round < 10; ++round) {
         Account a = registerAccount();
         std::string deal = getItem(a)["deal_token"];
-        json replies[2];
-        std::atomic<int> ready{0};
-        std::thread t[2];
-        for (int i = 0; i < 2; ++i)
-            t[i] = std::thread([&, i] {
-                ready++;
-                while (ready.load() < 2) {
-                }
-                replies[i] = consume(a, txid(), deal);
-            });
-        for (auto& th : t) th.join();
+        auto replies = twoAtOnce([&](int) { return consume(a, txid(), deal); });
         int success = 0, already = 0;
         for (auto& r : replies) {
             if (r["result"] == "success") ++success;
@@ -296,6 +304,28 @@ TEST_P(Api, TwoSpendsWithOneDealTokenAtOnceGiveExactlyOneSuccess) {
         EXPECT_EQ(already, 1);
         EXPECT_EQ(hearts(a), 2);
     }
+}
+
+// Both spends pass the first check (the id is new to both); the one that loses the id at the write
+// is refused and keeps its heart, its spend count and its open deal token.
+TEST_P(Api, TwoAccountsSpendingOneTransactionIdAtOnceGiveOneSuccess) {
+    for (int round = 0; round < 10; ++round) {
+        Account accounts[2] = {registerAccount(), registerAccount()};
+        std::string deals[2] = {getItem(accounts[0])["deal_token"], getItem(accounts[1])["deal_token"]};
+        const std::string tx = txid();
+        auto replies = twoAtOnce([&](int i) { return consume(accounts[i], tx, deals[i]); });
+        int winner = replies[0]["result"] == "success" ? 0 : 1;
+        int loser = 1 - winner;
+        ASSERT_EQ(replies[winner]["result"], "success") << replies[0] << replies[1];
+        EXPECT_EQ(replies[loser]["reason"], "Fatal error already purchased") << replies[loser];
+        EXPECT_EQ(replies[loser]["my_item"], 3);
+        json kept = getItem(accounts[loser]);
+        EXPECT_EQ(kept["my_item"], 3);
+        EXPECT_EQ(kept["consume_count"], 0);
+        EXPECT_EQ(kept["deal_token"], deals[loser]);
+        EXPECT_EQ(consume(accounts[loser], txid(), deals[loser])["result"], "success");
+    }
+    EXPECT_EQ(ledger()["ok"], true);
 }
 
 TEST_P(Api, ManySpendsAtOnceNeverGoBelowZeroAndTheLedgerAddsUp) {

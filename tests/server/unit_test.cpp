@@ -372,6 +372,59 @@ TEST(SqliteStore, AFailingJobInABatchLeavesTheOthersIntact) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(SqliteStore, CommitsOfManyPagesAreReadWholeWhileTheyAreWritten) {
+    // The writer hands each commit's WAL frames to the file in large writes (wal_write_vfs.h): a
+    // commit of a few hundred pages, far more than one write of the file takes, must reach readers
+    // whole, and only once it is committed.
+    constexpr int kCommits = 12, kRowsPerCommit = 300;
+    for (SqliteSync sync : {SqliteSync::Pipelined, SqliteSync::Full}) {
+        SCOPED_TRACE(sync == SqliteSync::Full ? "full" : "pipelined");
+        auto dir = std::filesystem::temp_directory_path() / ("br-bigcommit-test-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir);
+        StoreOptions options;
+        options.sqliteSync = sync;
+        auto store = openStore("sqlite:" + (dir / "db.sqlite3").string(), options);
+        store->write([](Tx& tx) { tx.exec("CREATE TABLE b (k INTEGER PRIMARY KEY, v TEXT NOT NULL)"); });
+        std::atomic<bool> writing{true};
+        std::atomic<int> partial{0}, reads{0};
+        std::string readError;
+        std::thread reader([&] {
+            while (writing.load() && readError.empty()) {
+                try {
+                    store->read([&](Tx& tx) {
+                        if (tx.query("SELECT COUNT(*) FROM b").i(0, 0) % kRowsPerCommit != 0) partial.fetch_add(1);
+                    });
+                } catch (const std::exception& e) {
+                    readError = e.what();
+                }
+                reads.fetch_add(1);
+            }
+        });
+        for (int c = 0; c < kCommits; ++c) {
+            store->write([&](Tx& tx) {
+                for (int r = 0; r < kRowsPerCommit; ++r)
+                    tx.exec("INSERT INTO b (k, v) VALUES (?, ?)",
+                            {int64_t{c * kRowsPerCommit + r}, crypto::secureRandomHex(700)});
+            });
+        }
+        writing = false;
+        reader.join();
+        EXPECT_EQ(readError, "");
+        EXPECT_EQ(partial.load(), 0) << "a reader saw part of a commit";
+        EXPECT_GT(reads.load(), 0);
+        std::string check;
+        int64_t rows = 0;
+        store->read([&](Tx& tx) {
+            rows = tx.query("SELECT COUNT(*) FROM b").i(0, 0);
+            check = tx.query("PRAGMA integrity_check").s(0, 0);
+        });
+        EXPECT_EQ(rows, kCommits * kRowsPerCommit);
+        EXPECT_EQ(check, "ok");
+        store->close();
+        std::filesystem::remove_all(dir);
+    }
+}
+
 TEST(SqliteStore, TheWalStartsAgainUnderASteadyStreamOfWritesAndLosesNothing) {
     // Writes that never pause, from many threads, each dirtying pages at random (a text key, as a
     // transaction id does): the checkpoints beside the writer and the writer's closing ones must let
@@ -380,7 +433,7 @@ TEST(SqliteStore, TheWalStartsAgainUnderASteadyStreamOfWritesAndLosesNothing) {
     auto dir = std::filesystem::temp_directory_path() / ("br-wal-test-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     const std::string db = (dir / "db.sqlite3").string();
-    constexpr int kThreads = 8, kWrites = 2500;
+    constexpr int kThreads = 8, kWrites = 4000;
     {
         auto store = openStore("sqlite:" + db);
         store->write([](Tx& tx) { tx.exec("CREATE TABLE w (k TEXT PRIMARY KEY, v TEXT NOT NULL) WITHOUT ROWID"); });
@@ -393,10 +446,11 @@ TEST(SqliteStore, TheWalStartsAgainUnderASteadyStreamOfWritesAndLosesNothing) {
                 }
             });
         for (auto& th : threads) th.join();
-        // Some 20,000 writes of a random page each: well past the 4000 pages at which the WAL starts
-        // again, and past the 12,000 at which the writer would copy everything itself.
+        // Some 32,000 writes of a random page each, with the pages their commits share some 60,000
+        // frames: past the 16,000 at which the WAL starts again, and past the 48,000 at which the
+        // writer would copy everything itself. Had it never started again, it would hold them all.
         const auto walBytes = std::filesystem::file_size(db + "-wal");
-        EXPECT_LT(walBytes, uintmax_t{12000} * 4120) << store->describeStats();
+        EXPECT_LT(walBytes, uintmax_t{48000} * 4120) << store->describeStats();
         store->close();
     }
     {
