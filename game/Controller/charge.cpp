@@ -326,8 +326,8 @@ void charge::firstButton() {
         break;
     case Pending::RefillShare: {
         eng::Json record = shareRecord("recover", "scheme.php");
-        after(kShareDelayMs, [this, record] {
-            game_services::post(record, [this] {
+        after(kShareDelayMs, [record] {
+            game_services::post(record, [] {
                 save::setChargeShare(nowSeconds());
                 charge_model().fullCharge();
             });
