@@ -90,8 +90,10 @@ Module.bloomreapTab = {
   whenOnly: function (start) {
     var tab = this;
     if (!navigator.locks) {
-      // Web Locks need a secure context (https, or localhost): a page from a LAN address runs unguarded.
-      console.warn("storage: this page cannot tell whether another tab runs the game (no Web Locks here)");
+      // Web Locks need a secure context (https, or localhost): a page from a LAN address over http
+      // asks the other tabs instead.
+      if (typeof BroadcastChannel !== "undefined") return tab.askOtherTabs(start);
+      console.warn("storage: this page cannot tell whether another tab runs the game");
       start();
       return;
     }
@@ -101,6 +103,31 @@ Module.bloomreapTab = {
       tab.showWaiting(true);
       navigator.locks.request(tab.lockName, held);
     });
+  },
+  // Without Web Locks: the site's tabs ask each other over a BroadcastChannel. A running tab answers
+  // every question; a tab that hears an answer waits and asks again each second, so it starts once the
+  // running one has gone, closed or crashed. Unlike the lock, two tabs opened in the same instant can
+  // both start.
+  askOtherTabs: function (start) {
+    var tab = this, channel = new BroadcastChannel(tab.lockName), running = false, answered = false;
+    channel.onmessage = function (event) {
+      if (event.data === "who runs the game?" && running) channel.postMessage("this tab");
+      else if (event.data === "this tab") answered = true;
+    };
+    (function ask() {
+      answered = false;
+      channel.postMessage("who runs the game?");
+      setTimeout(function () {
+        if (answered) {
+          tab.showWaiting(true);
+          setTimeout(ask, 1000);
+          return;
+        }
+        running = true;
+        tab.showWaiting(false);
+        start();
+      }, 300);
+    })();
   },
   showWaiting: function (waiting) {
     this.waiting = waiting;
