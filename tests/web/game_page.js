@@ -33,17 +33,27 @@ function findImages(node, test, out = []) {
 const hasImage = (d, image) => findImages(d.tree, (p) => p === image).length > 0;
 const centre = (n) => ({ x: (n.bounds.xMin + n.bounds.xMax) / 2, y: (n.bounds.yMin + n.bounds.yMax) / 2 });
 
-async function waitFor(b, what, test, timeoutMs = 30000) {
+// What probe() gives once it gives something, looked for every 100 ms (a probe that throws is tried
+// again); `details()` is added to the error when the time runs out.
+async function until(what, probe, timeoutMs = 30000, details = () => "") {
   const end = Date.now() + timeoutMs;
-  let last = null;
   while (Date.now() < end) {
     try {
-      last = await dump(b);
-      if (last && test(last)) return last;
+      const value = await probe();
+      if (value) return value;
     } catch (e) {}
     await sleep(100);
   }
-  throw new Error(`timed out waiting for ${what}; scene ${last && last.scene}; console:\n${b.console.join("\n")}`);
+  throw new Error(`timed out waiting for ${what}${details()}`);
+}
+
+// The driver's dump once it passes the test.
+function waitFor(b, what, test, timeoutMs = 30000) {
+  let last = null;
+  return until(what, async () => {
+    last = await dump(b);
+    return last && test(last) ? last : null;
+  }, timeoutMs, () => `; scene ${last && last.scene}; console:\n${b.console.join("\n")}`);
 }
 
 async function tapImage(b, image) {
@@ -101,5 +111,5 @@ async function runSteps(browser, server, temp, steps, failures) {
   process.exit(failed === 0 ? 0 : 1);
 }
 
-module.exports = { runSteps, sleep, startServer, dump, documentText, save, findImages, hasImage, centre, waitFor, tapImage,
+module.exports = { runSteps, sleep, startServer, dump, documentText, save, findImages, hasImage, centre, until, waitFor, tapImage,
                    readPrologue, goToField, flowers };

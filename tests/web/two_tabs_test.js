@@ -10,7 +10,7 @@ const fs = require("fs");
 const os = require("os");
 const path = require("path");
 const { Browser } = require("./chromium");
-const { runSteps, sleep, startServer } = require("./game_page");
+const { runSteps, sleep, startServer, until } = require("./game_page");
 
 const [serverBinary, playFolder] = process.argv.slice(2);
 const temp = fs.mkdtempSync(path.join(os.tmpdir(), "bloomreap-web-tabs-"));
@@ -27,16 +27,6 @@ const inFrame = (b, id, expression) =>
     var Module = w.Module, document_ = w.document; return (${expression}); })()`);
 const started = (b, id) => inFrame(b, id, "Module.bloomreapTiming.firstFrameMs !== null");
 const account = (b, id) => inFrame(b, id, "Module.bloomreapReadDocument('userInfo.text')");
-
-async function until(what, test, timeoutMs = 30000) {
-  const end = Date.now() + timeoutMs;
-  while (Date.now() < end) {
-    const value = await test();
-    if (value) return value;
-    await sleep(100);
-  }
-  throw new Error(`timed out waiting for ${what}`);
-}
 
 async function main() {
   if (!fs.existsSync(path.join(playFolder, "index.html"))) {

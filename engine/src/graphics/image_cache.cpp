@@ -38,9 +38,9 @@ void reportUnreadable(const std::string& file, const std::string& reason) {
 
 // Reads and decodes the file into `image` (its surface, size and opacity); false when it cannot.
 bool decodeInto(ImageData& image, const std::string& file) {
+    recordRead(file);
     // Downloads and documents come from outside: the file and every frame in it are capped
     // before anything is decoded.
-    recordRead(file);
     auto bytes = readFile(file, kMaxPictureFileBytes);
     if (!bytes) {
         reportUnreadable(file, "unreadable or larger than " + std::to_string(kMaxPictureFileBytes) + " bytes");

@@ -37,7 +37,8 @@ Module.bloomreapStorage = (function () {
   }
   return {
     root: root,
-    // Mounts the folder and reads it back from IndexedDB; the program starts once that is done.
+    // Mounts the folders and, once this is the only tab running the game, reads them back from
+    // IndexedDB; the program starts when that is done.
     mount: function () {
       kept.forEach(function (folder) {
         FS.mkdir(folder);
@@ -83,10 +84,10 @@ Module.bloomreapStorage = (function () {
 // One game per browser: every tab of the site copies the player's folder whole into IndexedDB, so
 // two running at once would overwrite each other's progress and hearts journal. A tab starts only
 // while it holds the site's lock (the Web Locks API, which the browser releases when the tab
-// closes or crashes); a second tab says so and starts by itself once the first one has gone.
+// closes or crashes), or, where there are no Web Locks, while no other tab answers it; a second tab
+// says so and starts by itself once the first one has gone.
 Module.bloomreapTab = {
   lockName: "bloomreap-player-folder",
-  waiting: false,
   whenOnly: function (start) {
     var tab = this;
     if (!navigator.locks) {
@@ -130,7 +131,6 @@ Module.bloomreapTab = {
     })();
   },
   showWaiting: function (waiting) {
-    this.waiting = waiting;
     var notice = document.getElementById("bloomreap-other-tab");
     if (!waiting) { if (notice) notice.remove(); return; }
     if (notice) return;
