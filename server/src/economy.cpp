@@ -49,7 +49,10 @@ bool Economy::authenticate(Tx& tx, int64_t uid, const std::string& token, Accoun
 }
 
 bool Economy::checkAccount(const Rows& r, int64_t uid, const std::string& token, Account& out) {
-    const std::string presented = crypto::sha256Hex(token);
+    return checkDigest(r, uid, crypto::sha256Hex(token), out);
+}
+
+bool Economy::checkDigest(const Rows& r, int64_t uid, const std::string& presented, Account& out) {
     if (r.empty()) {
         crypto::constantTimeEquals(presented, kDummyHash);
         return false;
@@ -157,6 +160,30 @@ json Economy::consume(int64_t uid, const std::string& token, int64_t productId, 
         }
         return true;
     };
+    const std::string presented = crypto::sha256Hex(token);
+    const std::string next = newDealToken();  // made outside the write job: the writer thread is the bottleneck
+    const int64_t t = now();
+    // PostgreSQL: the usual spend as one statement committed by itself, before anything is read: one
+    // round trip. The UPDATE locks the account and matches only with the account's token digest, its
+    // open deal token and a heart (SQL compares digests, whose timing tells nothing of the token); a
+    // transaction id already recorded makes the INSERT, and so the whole statement, fail. Anything
+    // but a success goes the general way below, which decides every refusal.
+    if (productId == -1) {
+        if (auto alone = store_.writeAlone(
+                "WITH paid AS (UPDATE accounts SET item = item - 1, consume_count = consume_count + 1, deal_token = ? "
+                "WHERE uid = ? AND token_hash = ? AND deal_token = ? AND item >= 1 RETURNING uid, item, consume_count) "
+                "INSERT INTO spends (transaction_id, uid, deal_token, status, my_item, consume_count, next_deal_token, "
+                "refunded, created_at) SELECT ?, uid, ?, 'applied', item, consume_count, ?, 0, ? FROM paid "
+                "RETURNING my_item, consume_count",
+                {next, uid, presented, dealToken, transactionId, dealToken, next, t});
+            alone && !alone->empty()) {
+            return json{{"result", "success"},
+                        {"my_item", alone->i(0, 0)},
+                        {"next_deal_token", next},
+                        {"consume_count", alone->i(0, 1)}};
+        }
+    }
+
     const char* spendQuery =
         "SELECT uid, deal_token, status, my_item, consume_count, next_deal_token, refunded FROM spends "
         "WHERE transaction_id = ?";
@@ -169,7 +196,7 @@ json Economy::consume(int64_t uid, const std::string& token, int64_t productId, 
             "s.my_item, s.consume_count, s.next_deal_token, s.refunded FROM accounts a "
             "LEFT JOIN spends s ON s.transaction_id = ? WHERE a.uid = ?",
             {transactionId, uid});
-        ok = checkAccount(r, uid, token, a);
+        ok = checkDigest(r, uid, presented, a);
         if (ok) answerKnown(r, 5);
     });
     if (!ok) return invalidToken();
@@ -179,24 +206,6 @@ json Economy::consume(int64_t uid, const std::string& token, int64_t productId, 
     }
     if (productId != -1) return refused("failed", kReasonBadProduct, a.item);
 
-    const std::string next = newDealToken();  // made outside the write job: the writer thread is the bottleneck
-    const int64_t t = now();
-    // PostgreSQL: the usual spend as one statement, committed by itself. The UPDATE locks the account
-    // and matches only with its open deal token and a heart; a transaction id already recorded makes
-    // the INSERT, and so the whole statement, fail. Anything but a success goes the general way below.
-    if (auto alone = store_.writeAlone(
-            "WITH paid AS (UPDATE accounts SET item = item - 1, consume_count = consume_count + 1, deal_token = ? "
-            "WHERE uid = ? AND deal_token = ? AND item >= 1 RETURNING uid, item, consume_count) "
-            "INSERT INTO spends (transaction_id, uid, deal_token, status, my_item, consume_count, next_deal_token, "
-            "refunded, created_at) SELECT ?, uid, ?, 'applied', item, consume_count, ?, 0, ? FROM paid "
-            "RETURNING my_item, consume_count",
-            {next, uid, dealToken, transactionId, dealToken, next, t});
-        alone && !alone->empty()) {
-        return json{{"result", "success"},
-                    {"my_item", alone->i(0, 0)},
-                    {"next_deal_token", next},
-                    {"consume_count", alone->i(0, 1)}};
-    }
     store_.write([&](Tx& tx) {
         reply = json();
         // The usual spend in two statements: the account pays with its open deal token (the UPDATE

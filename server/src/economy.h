@@ -61,6 +61,8 @@ private:
     // The same check on an account row read by the caller: (token_hash, item, consume_count,
     // deal_token, is_tested, ...), no row for an unknown uid.
     static bool checkAccount(const Rows& r, int64_t uid, const std::string& token, Account& out);
+    // The same with the SHA-256 of the token (hex) already made.
+    static bool checkDigest(const Rows& r, int64_t uid, const std::string& presented, Account& out);
     json profile(int64_t uid, const std::string& token, int64_t item, bool isTested) const;
     json grant(int64_t uid, const std::string& token, const char* kind, const std::string& key, int64_t hearts);
     json refused(const char* result, const std::string& reason, int64_t item) const;

@@ -272,6 +272,7 @@ TEST_P(Api, ConsumeRefusesForeignAndUnknownDealTokens) {
     EXPECT_EQ(hearts(b), 2);
     Account wrong{a.uid, b.token};
     EXPECT_EQ(consume(wrong, txid(), (std::string)getItem(a)["deal_token"])["reason"], "invalid token");
+    EXPECT_EQ(hearts(a), 3);  // a wrong token with the open deal token spends nothing
 }
 
 // Runs call(0) and call(1) on two threads released at the same moment; returns their replies.
