@@ -32,8 +32,9 @@ void raiseMax(std::atomic<uint64_t>& m, uint64_t v) {
 // Checkpoints run in two steps, so that the writer never waits for the long part. The checkpointer
 // thread copies the WAL's frames into the database and fsyncs it (milliseconds, beside the writer)
 // once kBackgroundPages frames are not yet copied. Once the WAL holds kCheckpointPages (64 MiB), the
-// writer itself copies, between two batches, the few frames written since (kCatchUpPages at most,
-// a short pause): with every frame copied, the next batch starts the WAL again from its beginning.
+// checkpointer runs again until fewer than kCatchUpPages frames are left, and the writer itself
+// copies those between two batches (a short pause): with every frame copied, the next batch starts
+// the WAL again from its beginning.
 // Should the checkpointer fall behind, the writer copies everything itself at kForcedPages.
 // Rarer, larger checkpoints write a page the spends share (an account, the index tails) once for
 // many commits, and the WAL's fsyncs meet fewer of the database's: 4000/16000 against 1000/4000
@@ -42,6 +43,13 @@ constexpr int kBackgroundPages = 4000;
 constexpr int kCheckpointPages = 16000;
 constexpr int kCatchUpPages = 400;
 constexpr int kForcedPages = 48000;
+constexpr long long kWalSizeLimit = 256ll << 20;  // bytes; 48,000 frames of 4 KiB pages are 198 MB
+static_assert(kWalSizeLimit > (kForcedPages + 4000) * (4096ll + 24));
+
+// The checkpointer writes the database's copied pages back in ranges of this size, one after the
+// other, before its fsync: a whole checkpoint's pages handed to the disk at once made every WAL
+// fsync behind them wait milliseconds (the p99 of the spends).
+constexpr off_t kWriteBackStep = 1 << 20;
 
 // Syncer threads. With one, a batch committed just after an fsync began waits for that fsync and then
 // its own; with two, the second starts its fsync at once, beside the first (the file system lets both
@@ -189,9 +197,10 @@ SqliteStore::SqliteStore(std::string path, const StoreOptions& options) : path_(
     writer_->run("PRAGMA journal_mode=WAL");
     writer_->run("PRAGMA synchronous=FULL");  // the schema's own commit is durable whatever the mode
     writer_->run("PRAGMA wal_autocheckpoint=0");  // see checkpointIfDue()
-    // Above the WAL's size when it starts again (kCheckpointPages and a little), so that SQLite does
-    // not cut the file short and the next cycle overwrites it instead of growing it again.
-    writer_->run("PRAGMA journal_size_limit=134217728");
+    // Above the WAL's longest (kForcedPages frames and a batch), so that SQLite never cuts the file
+    // short when the WAL starts again: the cut stopped the writer for up to 15 ms, and the next cycle
+    // then grew the file again, each fsync writing its new size too.
+    writer_->run("PRAGMA journal_size_limit=" + std::to_string(kWalSizeLimit));
     writer_->run("PRAGMA cache_size=-65536");     // 64 MiB: the writer touches random index pages
     // Each job runs in a SAVEPOINT, whose sub-journal holds the first copy of every page the job
     // changes: in memory, not in a temporary file (which cost a system call per page).
@@ -495,6 +504,15 @@ void SqliteStore::syncFile(const std::string& path, int& fd) {
     }
 }
 
+void SqliteStore::writeBackInSteps(const std::string& path, int& fd) {
+    if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st{};
+    if (fd < 0 || ::fstat(fd, &st) != 0) return;  // the fsync that follows reports it
+    for (off_t at = 0; at < st.st_size; at += kWriteBackStep)
+        ::sync_file_range(fd, at, kWriteBackStep,
+                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+}
+
 void SqliteStore::syncWal() {
     auto t0 = std::chrono::steady_clock::now();
     const std::string wal = path_ + "-wal";
@@ -565,7 +583,10 @@ void SqliteStore::checkpointIfDue() {
             return;
         }
     }
-    if (pages - copied >= kBackgroundPages && !checkpointing_.exchange(true)) {
+    // Once the WAL is long enough to start again, the checkpointer runs pass after pass (each copies
+    // what came during the one before, fewer frames every time) until the writer's part is small.
+    const int lagAllowed = pages >= kCheckpointPages ? kCatchUpPages : kBackgroundPages;
+    if (pages - copied > lagAllowed && !checkpointing_.exchange(true)) {
         {
             std::lock_guard lock(checkpointMutex_);
             checkpointWanted_ = true;
@@ -588,7 +609,10 @@ void SqliteStore::checkpointerLoop() {
         // SQLite fsyncs the database only at the end of a checkpoint that reached the WAL's end,
         // which one beside a busy writer never does: the writer's closing checkpoint would then
         // flush every page copied since the last restart. Flush them here, beside the writer.
-        if (done > 0) syncFile(path_, checkpointDbFd_);
+        if (done > 0) {
+            writeBackInSteps(path_, checkpointDbFd_);
+            syncFile(path_, checkpointDbFd_);
+        }
         auto took = static_cast<uint64_t>(
             std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count());
         backgroundCheckpointNanos_.fetch_add(took);

@@ -74,6 +74,8 @@ private:
     void syncWal();
     // fdatasyncs `path` through `fd` (opened on first use); aborts the process when that fails.
     static void syncFile(const std::string& path, int& fd);
+    // Writes the file's dirty pages back one range after the other (errors: see the fsync after it).
+    static void writeBackInSteps(const std::string& path, int& fd);
     void waitDurable(uint64_t seq);
     static int walHook(void* self, sqlite3*, const char*, int pages);
 
