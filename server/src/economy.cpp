@@ -139,6 +139,30 @@ json Economy::getItem(int64_t uid, const std::string& token) {
     return json{{"result", true}, {"my_item", a.item}, {"consume_count", a.consumeCount}, {"deal_token", *a.dealToken}};
 }
 
+std::optional<Economy::Payment> Economy::pay(Tx& tx, int64_t uid, const std::string& tokenDigest,
+                                             const std::string& dealToken, const std::string& transactionId,
+                                             const std::string& next, int64_t t) {
+    // The account pays with its token and open deal token (the UPDATE matches nothing otherwise, and
+    // locks the row on PostgreSQL), then the spend is recorded.
+    Rows paid = tx.query("UPDATE accounts SET item = item - 1, consume_count = consume_count + 1, deal_token = ? "
+                         "WHERE uid = ? AND token_hash = ? AND deal_token = ? AND item >= 1 RETURNING item, consume_count",
+                         {next, uid, tokenDigest, dealToken});
+    if (paid.empty()) return std::nullopt;
+    const int64_t item = paid.i(0, 0);
+    const int64_t count = paid.i(0, 1);
+    // With the open deal token this transaction id cannot be an applied spend of this account; a
+    // conflict means a voided id (settled by a restore) or another account's: the payment is taken
+    // back, in the same transaction, and the spend refused.
+    if (tx.exec("INSERT INTO spends (transaction_id, uid, deal_token, status, my_item, consume_count, "
+                "next_deal_token, refunded, created_at) VALUES (?, ?, ?, 'applied', ?, ?, ?, 0, ?) "
+                "ON CONFLICT DO NOTHING",
+                {transactionId, uid, dealToken, item, count, next, t}) == 1)
+        return Payment{Payment::Paid, item, count};
+    tx.exec("UPDATE accounts SET item = item + 1, consume_count = consume_count - 1, deal_token = ? WHERE uid = ?",
+            {dealToken, uid});
+    return Payment{Payment::TakenBack, item + 1, count - 1};
+}
+
 json Economy::consume(int64_t uid, const std::string& token, int64_t productId, const std::string& transactionId,
                       const std::string& dealToken) {
     Account a;
@@ -163,25 +187,35 @@ json Economy::consume(int64_t uid, const std::string& token, int64_t productId, 
     const std::string presented = crypto::sha256Hex(token);
     const std::string next = newDealToken();  // made outside the write job: the writer thread is the bottleneck
     const int64_t t = now();
-    // PostgreSQL: the usual spend as one statement committed by itself, before anything is read: one
-    // round trip. The UPDATE locks the account and matches only with the account's token digest, its
-    // open deal token and a heart (SQL compares digests, whose timing tells nothing of the token); a
-    // transaction id already recorded makes the INSERT, and so the whole statement, fail. Anything
-    // but a success goes the general way below, which decides every refusal.
+    auto answer = [&](const Payment& p) -> json {
+        if (p.outcome == Payment::TakenBack) return refused("failed", kReasonAlreadyPurchased, p.item);
+        return json{{"result", "success"}, {"my_item", p.item}, {"next_deal_token", next}, {"consume_count", p.consumeCount}};
+    };
+    // The usual spend is tried first, before anything is read: it pays only with the account's token
+    // digest, its open deal token and a heart (SQL compares digests, whose timing tells nothing of
+    // the token). Anything else goes the general way below, which decides every refusal.
     if (productId == -1) {
-        if (auto alone = store_.writeAlone(
-                "WITH paid AS (UPDATE accounts SET item = item - 1, consume_count = consume_count + 1, deal_token = ? "
-                "WHERE uid = ? AND token_hash = ? AND deal_token = ? AND item >= 1 RETURNING uid, item, consume_count) "
-                "INSERT INTO spends (transaction_id, uid, deal_token, status, my_item, consume_count, next_deal_token, "
-                "refunded, created_at) SELECT ?, uid, ?, 'applied', item, consume_count, ?, 0, ? FROM paid "
-                "RETURNING my_item, consume_count",
-                {next, uid, presented, dealToken, transactionId, dealToken, next, t});
-            alone && !alone->empty()) {
-            return json{{"result", "success"},
-                        {"my_item", alone->i(0, 0)},
-                        {"next_deal_token", next},
-                        {"consume_count", alone->i(0, 1)}};
+        std::optional<Payment> payment;
+        if (store_.writesAlone()) {
+            // PostgreSQL: one statement committed by itself, one round trip. The UPDATE locks the
+            // account; a transaction id already recorded makes the INSERT, and so the whole
+            // statement, fail.
+            if (auto alone = store_.writeAlone(
+                    "WITH paid AS (UPDATE accounts SET item = item - 1, consume_count = consume_count + 1, deal_token = ? "
+                    "WHERE uid = ? AND token_hash = ? AND deal_token = ? AND item >= 1 RETURNING uid, item, consume_count) "
+                    "INSERT INTO spends (transaction_id, uid, deal_token, status, my_item, consume_count, next_deal_token, "
+                    "refunded, created_at) SELECT ?, uid, ?, 'applied', item, consume_count, ?, 0, ? FROM paid "
+                    "RETURNING my_item, consume_count",
+                    {next, uid, presented, dealToken, transactionId, dealToken, next, t});
+                alone && !alone->empty())
+                payment = Payment{Payment::Paid, alone->i(0, 0), alone->i(0, 1)};
+        } else {
+            // SQLite: one job of the writer's batch, with no read on the worker before it.
+            store_.write([&](Tx& tx) {
+                payment = pay(tx, uid, presented, dealToken, transactionId, next, t);
+            });
         }
+        if (payment) return answer(*payment);
     }
 
     const char* spendQuery =
@@ -208,27 +242,9 @@ json Economy::consume(int64_t uid, const std::string& token, int64_t productId, 
 
     store_.write([&](Tx& tx) {
         reply = json();
-        // The usual spend in two statements: the account pays with its open deal token (the UPDATE
-        // matches nothing otherwise, and locks the row on PostgreSQL), then the spend is recorded.
-        Rows paid = tx.query("UPDATE accounts SET item = item - 1, consume_count = consume_count + 1, deal_token = ? "
-                             "WHERE uid = ? AND deal_token = ? AND item >= 1 RETURNING item, consume_count",
-                             {next, uid, dealToken});
-        if (!paid.empty()) {
-            const int64_t item = paid.i(0, 0);
-            const int64_t count = paid.i(0, 1);
-            // With the open deal token this transaction id cannot be an applied spend of this account;
-            // a conflict means a voided id (settled by a restore) or another account's: the payment
-            // is taken back, in the same transaction, and the spend refused.
-            if (tx.exec("INSERT INTO spends (transaction_id, uid, deal_token, status, my_item, consume_count, "
-                        "next_deal_token, refunded, created_at) VALUES (?, ?, ?, 'applied', ?, ?, ?, 0, ?) "
-                        "ON CONFLICT DO NOTHING",
-                        {transactionId, uid, dealToken, item, count, next, t}) == 1) {
-                reply = json{{"result", "success"}, {"my_item", item}, {"next_deal_token", next}, {"consume_count", count}};
-                return;
-            }
-            tx.exec("UPDATE accounts SET item = item + 1, consume_count = consume_count - 1, deal_token = ? WHERE uid = ?",
-                    {dealToken, uid});
-            reply = refused("failed", kReasonAlreadyPurchased, item + 1);
+        // The usual spend, should the account have changed since the try above.
+        if (auto payment = pay(tx, uid, presented, dealToken, transactionId, next, t)) {
+            reply = answer(*payment);
             return;
         }
         // Refused: find out why.

@@ -64,6 +64,16 @@ private:
     // The same with the SHA-256 of the token (hex) already made.
     static bool checkDigest(const Rows& r, int64_t uid, const std::string& presented, Account& out);
     json profile(int64_t uid, const std::string& token, int64_t item, bool isTested) const;
+    // A spend's payment: the heart count and spends after it (after the take-back: before it).
+    struct Payment {
+        enum Outcome { Paid, TakenBack } outcome;  // TakenBack: the transaction id was already known
+        int64_t item = 0;
+        int64_t consumeCount = 0;
+    };
+    // Pays one heart with the account's token digest and open deal token and records the spend;
+    // nothing (nullopt) when the account does not match them or has no heart.
+    static std::optional<Payment> pay(Tx& tx, int64_t uid, const std::string& tokenDigest, const std::string& dealToken,
+                                      const std::string& transactionId, const std::string& next, int64_t t);
     json grant(int64_t uid, const std::string& token, const char* kind, const std::string& key, int64_t hearts);
     json refused(const char* result, const std::string& reason, int64_t item) const;
 

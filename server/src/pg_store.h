@@ -21,6 +21,7 @@ public:
 
     void peek(const std::function<void(Tx&)>& fn) override;
     void write(const std::function<void(Tx&)>& fn) override;
+    bool writesAlone() const override { return true; }
     std::optional<Rows> writeAlone(std::string_view sql, std::initializer_list<Param> params) override;
     void close() override;
     std::string describe() const override;

@@ -70,6 +70,8 @@ public:
     // nullopt when it changed nothing because it met a unique key, or when the store has no such
     // path (SQLite, whose writer batches transactions anyway): the caller then makes the same
     // write with write().
+    // True where writeAlone() runs statements (PostgreSQL).
+    virtual bool writesAlone() const { return false; }
     virtual std::optional<Rows> writeAlone(std::string_view sql, std::initializer_list<Param> params) {
         (void)sql;
         (void)params;
