@@ -1,5 +1,6 @@
 #include "http_server.h"
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -214,6 +215,15 @@ std::string serialize(const HttpResponse& r, unsigned version, bool keepAlive, b
     return out;
 }
 
+// The event loops to run: as configured, or one per core this process may run on (its affinity:
+// a server pinned to some cores runs that many), since a loop answers reads without a hand-over.
+int loopThreads(int configured) {
+    if (configured > 0) return configured;
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 // Lets the process hold as many sockets as the hard limit allows (each connection is one).
 void raiseFileLimit() {
     rlimit rl{};
@@ -231,7 +241,7 @@ struct HttpServer::Impl {
     Impl(HttpLimits l, HttpHandler h, InlineHandler w, AccessLog& lg)
         : limits(std::move(l)), handler(std::move(h)), withoutWaiting(std::move(w)), log(lg), ioc(1), acceptor(ioc),
           retryTimer(ioc) {
-        for (int i = 1; i < limits.ioThreads; ++i) moreLoops.push_back(std::make_unique<net::io_context>(1));
+        for (int i = 1; i < loopThreads(limits.ioThreads); ++i) moreLoops.push_back(std::make_unique<net::io_context>(1));
     }
 
     HttpLimits limits;
@@ -303,19 +313,53 @@ struct Connection : std::enable_shared_from_this<Connection> {
         registered = false;
     }
 
-    // Between requests: wait for the first byte under the keep-alive deadline.
+    // Between requests: wait for the first byte under the keep-alive deadline. The socket is
+    // watched without a read (a read now would only find nothing, since the client is reading
+    // our reply), and a request that comes whole in its first bytes, as a busy client's does, is
+    // taken at once; anything else is read under the header and body deadlines.
     void waitForRequest() {
-        if (buffer.size() > 0) return readHeader();
+        if (buffer.size() > 0) {
+            // Pipelined: the next request is here already. Posted, so that a long burst is served
+            // one request per handler instead of by a recursion as deep as the burst.
+            return net::post(stream.get_executor(), [self = shared_from_this()] {
+                if (self->takeWholeRequest()) return self->dispatch();
+                self->readHeader();
+            });
+        }
         if (srv.stopping) return close();
         if (buffer.capacity() > 16384) buffer.shrink_to_fit();  // idle connections stay small
         state = State::Idle;
-        stream.expires_after(std::chrono::seconds(srv.limits.keepAliveTimeoutSeconds));
-        stream.async_read_some(buffer.prepare(4096),
-                               [self = shared_from_this()](beast::error_code ec, size_t n) {
-                                   if (ec) return self->close();  // idle timeout, closed by the client, or stopping
-                                   self->buffer.commit(n);
-                                   self->readHeader();
-                               });
+        idleSince = Clock::now();
+        armIdleTimer();
+        stream.socket().async_wait(tcp::socket::wait_read, [self = shared_from_this()](beast::error_code ec) {
+            self->onReadable(ec);
+        });
+    }
+
+    void onReadable(beast::error_code ec) {
+        if (ec || state != State::Idle) return close();  // closed by the idle deadline, or stopping
+        auto space = buffer.prepare(4096);
+        ssize_t n = ::recv(stream.socket().native_handle(), space.data(), space.size(), MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return waitForRequest();
+        if (n <= 0) return close();  // the client went away
+        buffer.commit(static_cast<size_t>(n));
+        if (takeWholeRequest()) return dispatch();
+        readHeader();
+    }
+
+    // The keep-alive deadline without a timer operation per request: one wait at a time, which
+    // closes the connection if it has been idle that long by then, and else waits for the rest.
+    void armIdleTimer() {
+        if (idleTimerArmed) return;
+        idleTimerArmed = true;
+        idleTimer.expires_at(idleSince + std::chrono::seconds(srv.limits.keepAliveTimeoutSeconds));
+        idleTimer.async_wait([self = shared_from_this()](beast::error_code ec) {
+            self->idleTimerArmed = false;
+            if (ec || self->state != State::Idle) return;  // closed, or busy: armed again once idle
+            if (Clock::now() >= self->idleSince + std::chrono::seconds(self->srv.limits.keepAliveTimeoutSeconds))
+                return self->close();
+            self->armIdleTimer();
+        });
     }
 
     void readHeader() {
@@ -530,6 +574,13 @@ struct Connection : std::enable_shared_from_this<Connection> {
             if (n <= 0) return false;  // the end or an error: the loop's read meets it again
             buffer.commit(static_cast<size_t>(n));
         }
+        return takeWholeRequest();
+    }
+
+    // Parses a request from what the buffer holds, if it is there whole and passes the header
+    // checks; else leaves the buffer as it is (for readHeader, which reads it again under the
+    // deadlines and refuses what must be refused) and returns false.
+    bool takeWholeRequest() {
         parser.emplace();
         parser->header_limit(static_cast<std::uint32_t>(srv.limits.maxHeaderBytes));
         parser->body_limit(srv.limits.maxBodyBytes);
@@ -613,6 +664,7 @@ struct Connection : std::enable_shared_from_this<Connection> {
 
     void close() {
         state = State::Closing;
+        idleTimer.cancel();
         releaseBody();
         boost::system::error_code ec;
         stream.socket().shutdown(tcp::socket::shutdown_both, ec);
@@ -631,6 +683,9 @@ struct Connection : std::enable_shared_from_this<Connection> {
     std::optional<http::request_parser<http::string_body>> parser;
     std::string peer;
     State state = State::Idle;
+    net::steady_timer idleTimer{stream.get_executor()};
+    Clock::time_point idleSince;
+    bool idleTimerArmed = false;
     bool keepAlive = false;
     bool head = false;
     bool registered = false;
