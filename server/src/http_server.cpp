@@ -215,13 +215,18 @@ std::string serialize(const HttpResponse& r, unsigned version, bool keepAlive, b
     return out;
 }
 
-// The event loops to run: as configured, or one per core this process may run on (its affinity:
-// a server pinned to some cores runs that many), since a loop answers reads without a hand-over.
+// The event loops to run: as configured, or one per core this process may run on (its affinity: a
+// server pinned to some cores counts those), at most kMostDefaultLoops. Past about eight loops, with
+// the clients' load on the same machine, sign-ins got slower, not faster (15 loops on 15 cores: a
+// tenth fewer than 8 in alternating runs), since every loop thread beyond the busy ones only adds
+// wake-ups and contention on SQLite's shared-memory lock.
+constexpr int kMostDefaultLoops = 8;
 int loopThreads(int configured) {
     if (configured > 0) return configured;
+    int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
-    return std::max(1u, std::thread::hardware_concurrency());
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) cores = CPU_COUNT(&set);
+    return std::min(cores, kMostDefaultLoops);
 }
 
 // Lets the process hold as many sockets as the hard limit allows (each connection is one).

@@ -19,7 +19,7 @@
 namespace br {
 
 struct HttpLimits {
-    int ioThreads = 0;                  // event-loop threads; 0: one per core the process may run on
+    int ioThreads = 0;                  // event-loop threads; 0: one per core the process may run on, at most 8
     int workerThreads = 256;            // threads that run requests (database work)
     int headerTimeoutSeconds = 5;       // from a request's first byte to the end of its header
     int bodyTimeoutSeconds = 10;        // from the end of the header to the end of the body
