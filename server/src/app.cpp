@@ -191,22 +191,20 @@ void App::Impl::setupRoutes() {
         optionalInteger(f, "product_id", -1000000, 1000000);
         return std::pair{uid, token};
     };
-    post["user/init.php"] = [this, signInFields](const Form& f) {
-        auto [uid, token] = signInFields(f);
-        return economy.init(uid, token);
+    // A read endpoint in both forms: on a worker, and on the event loop without waiting.
+    using Call = std::optional<json> (Economy::*)(int64_t, const std::string&, Economy::Wait);
+    auto readEndpoint = [this](const std::string& rel, auto fields, Call call) {
+        post[rel] = [this, fields, call](const Form& f) {
+            auto [uid, token] = fields(f);
+            return *(economy.*call)(uid, token, Economy::Wait::Yes);
+        };
+        postWithoutWaiting[rel] = [this, fields, call](const Form& f) {
+            auto [uid, token] = fields(f);
+            return (economy.*call)(uid, token, Economy::Wait::No);
+        };
     };
-    postWithoutWaiting["user/init.php"] = [this, signInFields](const Form& f) {
-        auto [uid, token] = signInFields(f);
-        return economy.initWithoutWaiting(uid, token);
-    };
-    post["item/get_item.php"] = [this, getItemFields](const Form& f) {
-        auto [uid, token] = getItemFields(f);
-        return economy.getItem(uid, token);
-    };
-    postWithoutWaiting["item/get_item.php"] = [this, getItemFields](const Form& f) {
-        auto [uid, token] = getItemFields(f);
-        return economy.getItemWithoutWaiting(uid, token);
-    };
+    readEndpoint("user/init.php", signInFields, &Economy::init);
+    readEndpoint("item/get_item.php", getItemFields, &Economy::getItem);
     post["item/consume_unmanaged.php"] = [this](const Form& f) {
         int64_t uid = uidOf(f);
         std::string token = requireToken(f);

@@ -103,39 +103,29 @@ json Economy::registerAccount(const DeviceInfo& d) {
     return json{{"result", true}, {"type", "register"}, {"profile", profile(uid, token, cfg_.startingHearts, false)}};
 }
 
-std::optional<bool> Economy::readAccount(int64_t uid, const std::string& token, Account& out, bool mayWait) {
+std::optional<bool> Economy::readAccount(int64_t uid, const std::string& token, Account& out, Wait wait) {
     bool ok = false;
     auto check = [&](Tx& tx) { ok = authenticate(tx, uid, token, out); };
-    if (mayWait) store_.read(check);
+    if (wait == Wait::Yes) store_.read(check);
     else if (!store_.readWithoutWaiting(check)) return std::nullopt;
     return ok;
 }
 
-json Economy::init(int64_t uid, const std::string& token) { return *signIn(uid, token, true); }
-std::optional<json> Economy::initWithoutWaiting(int64_t uid, const std::string& token) {
-    return signIn(uid, token, false);
-}
-
-std::optional<json> Economy::signIn(int64_t uid, const std::string& token, bool mayWait) {
+std::optional<json> Economy::init(int64_t uid, const std::string& token, Wait wait) {
     Account a;
-    std::optional<bool> ok = readAccount(uid, token, a, mayWait);
+    std::optional<bool> ok = readAccount(uid, token, a, wait);
     if (!ok) return std::nullopt;
     if (!*ok) return invalidToken();
     return json{{"result", true}, {"type", "init"}, {"profile", profile(uid, token, a.item, a.isTested)}};
 }
 
-json Economy::getItem(int64_t uid, const std::string& token) { return *itemState(uid, token, true); }
-std::optional<json> Economy::getItemWithoutWaiting(int64_t uid, const std::string& token) {
-    return itemState(uid, token, false);
-}
-
-std::optional<json> Economy::itemState(int64_t uid, const std::string& token, bool mayWait) {
+std::optional<json> Economy::getItem(int64_t uid, const std::string& token, Wait wait) {
     Account a;
-    std::optional<bool> ok = readAccount(uid, token, a, mayWait);
+    std::optional<bool> ok = readAccount(uid, token, a, wait);
     if (!ok) return std::nullopt;
     if (!*ok) return invalidToken();
     if (!a.dealToken) {
-        if (!mayWait) return std::nullopt;
+        if (wait == Wait::No) return std::nullopt;
         // No open deal token (the account's last one was used and no next one exists): make one.
         store_.write([&](Tx& tx) {
             Rows r = tx.query(std::string("SELECT item, consume_count, deal_token FROM accounts WHERE uid = ?") +

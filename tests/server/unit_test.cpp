@@ -28,6 +28,22 @@ const std::string B = "MPFD-0123456789abcdef0123456789abcdef01234567";
 MultipartError parse(const std::string& body, Form& f, const MultipartLimits& l = {}) {
     return parseMultipartBody(body, B, f, l);
 }
+// A SQLite store in a fresh temporary folder, closed and removed with it.
+struct TempStore {
+    TempStore(const std::string& name, SqliteSync sync)
+        : dir(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
+        std::filesystem::remove_all(dir);
+        StoreOptions options;
+        options.sqliteSync = sync;
+        store = openStore("sqlite:" + (dir / "db.sqlite3").string(), options);
+    }
+    ~TempStore() {
+        store->close();
+        std::filesystem::remove_all(dir);
+    }
+    std::filesystem::path dir;
+    std::unique_ptr<Store> store;
+};
 } // namespace
 
 TEST(Multipart, ReadsTheClientsExactForm) {
@@ -379,11 +395,8 @@ TEST(SqliteStore, AFailingJobInABatchLeavesTheOthersIntact) {
 TEST(SqliteStore, AReadThatMayNotWaitDeclinesWhileABatchIsNotYetOnDisk) {
     for (SqliteSync sync : {SqliteSync::Pipelined, SqliteSync::Full}) {
         SCOPED_TRACE(sync == SqliteSync::Full ? "full" : "pipelined");
-        auto dir = std::filesystem::temp_directory_path() / ("br-nowait-test-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir);
-        StoreOptions options;
-        options.sqliteSync = sync;
-        auto store = openStore("sqlite:" + (dir / "db.sqlite3").string(), options);
+        TempStore temp("br-nowait-test", sync);
+        Store* store = temp.store.get();
         store->write([](Tx& tx) { tx.exec("CREATE TABLE n (k INTEGER PRIMARY KEY)"); });
         store->write([](Tx& tx) { tx.exec("INSERT INTO n (k) VALUES (0)"); });
 
@@ -412,8 +425,6 @@ TEST(SqliteStore, AReadThatMayNotWaitDeclinesWhileABatchIsNotYetOnDisk) {
         EXPECT_GT(answered, 0);
         // Once every write has returned, everything is on disk: answered again.
         EXPECT_TRUE(store->readWithoutWaiting(count));
-        store->close();
-        std::filesystem::remove_all(dir);
     }
 }
 
@@ -424,11 +435,8 @@ TEST(SqliteStore, CommitsOfManyPagesAreReadWholeWhileTheyAreWritten) {
     constexpr int kCommits = 12, kRowsPerCommit = 300;
     for (SqliteSync sync : {SqliteSync::Pipelined, SqliteSync::Full}) {
         SCOPED_TRACE(sync == SqliteSync::Full ? "full" : "pipelined");
-        auto dir = std::filesystem::temp_directory_path() / ("br-bigcommit-test-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir);
-        StoreOptions options;
-        options.sqliteSync = sync;
-        auto store = openStore("sqlite:" + (dir / "db.sqlite3").string(), options);
+        TempStore temp("br-bigcommit-test", sync);
+        Store* store = temp.store.get();
         store->write([](Tx& tx) { tx.exec("CREATE TABLE b (k INTEGER PRIMARY KEY, v TEXT NOT NULL)"); });
         std::atomic<bool> writing{true};
         std::atomic<int> partial{0}, reads{0};
@@ -465,8 +473,6 @@ TEST(SqliteStore, CommitsOfManyPagesAreReadWholeWhileTheyAreWritten) {
         });
         EXPECT_EQ(rows, kCommits * kRowsPerCommit);
         EXPECT_EQ(check, "ok");
-        store->close();
-        std::filesystem::remove_all(dir);
     }
 }
 
