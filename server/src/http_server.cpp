@@ -336,6 +336,10 @@ struct Connection : std::enable_shared_from_this<Connection> {
         state = State::Idle;
         idleSince = Clock::now();
         armIdleTimer();
+        watchSocket();
+    }
+
+    void watchSocket() {
         stream.socket().async_wait(tcp::socket::wait_read, [self = shared_from_this()](beast::error_code ec) {
             self->onReadable(ec);
         });
@@ -345,7 +349,7 @@ struct Connection : std::enable_shared_from_this<Connection> {
         if (ec || state != State::Idle) return close();  // closed by the idle deadline, or stopping
         auto space = buffer.prepare(4096);
         ssize_t n = ::recv(stream.socket().native_handle(), space.data(), space.size(), MSG_DONTWAIT);
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return waitForRequest();
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return watchSocket();  // still idle
         if (n <= 0) return close();  // the client went away
         buffer.commit(static_cast<size_t>(n));
         if (takeWholeRequest()) return dispatch();
