@@ -68,12 +68,12 @@ private:
     // The same check on an account row read by the caller: (token_hash, item, consume_count,
     // deal_token, is_tested, ...), no row for an unknown uid.
     static bool checkAccount(const Rows& r, int64_t uid, const std::string& token, Account& out);
-    // The account read for a reply: through read(), or with Wait::No through readWithoutWaiting()
-    // (nullopt when that declined). True when the token matched.
-    std::optional<bool> readAccount(int64_t uid, const std::string& token, Account& out, Wait wait);
     json profile(int64_t uid, const std::string& token, int64_t item, bool isTested) const;
     json grant(int64_t uid, const std::string& token, const char* kind, const std::string& key, int64_t hearts);
     json refused(const char* result, const std::string& reason, int64_t item) const;
+    // The account read for a reply: through read(), or with Wait::No through readWithoutWaiting()
+    // (nullopt when that declined). True when the token matched.
+    std::optional<bool> readAccount(int64_t uid, const std::string& token, Account& out, Wait wait);
 
     Store& store_;
     const Config& cfg_;
