@@ -113,6 +113,10 @@ struct App::Impl {
     std::string adsReply;
     json storeReward;
     std::unordered_map<std::string, std::function<json(const Form&)>> post;
+    // The endpoints that may be answered on the event loop itself: each returns nullopt where it
+    // would have to wait (see Economy::initWithoutWaiting), and the request then goes to a worker.
+    // Left empty when the store's reads are never answered without waiting (PostgreSQL).
+    std::unordered_map<std::string, std::function<std::optional<json>(const Form&)>> postWithoutWaiting;
     std::unordered_map<std::string, std::unique_ptr<RouteTimes>> times;  // one per endpoint, made at start
 
     void setupRoutes();
@@ -121,10 +125,15 @@ struct App::Impl {
     bool isPage(const std::string& rel) const;
     Kind kindOf(const std::string& rel) const;
     HttpResponse handle(const HttpRequest& req);
+    // On the event loop: the reply, or nullopt when the request must go to a worker.
+    std::optional<HttpResponse> handleWithoutWaiting(const HttpRequest& req);
+    std::optional<HttpResponse> serve(const HttpRequest& req, bool mayWait);
     HttpResponse route(const HttpRequest& req, const std::string& rel);
-    // Runs a route; field refusals, an unavailable store and errors become their replies.
-    HttpResponse guarded(const std::string& rel, const std::function<HttpResponse()>& fn);
-    HttpResponse onPost(const HttpRequest& req, const std::string& rel);
+    // Runs a route; field refusals, an unavailable store and errors become their replies. Where the
+    // route may not wait, an unavailable store leaves the request to a worker (nullopt).
+    std::optional<HttpResponse> guarded(const std::string& rel, const std::function<std::optional<HttpResponse>()>& fn,
+                                        bool mayWait = true);
+    std::optional<HttpResponse> onPost(const HttpRequest& req, const std::string& rel, bool mayWait);
     HttpResponse onGet(const HttpRequest& req, const std::string& rel);
     std::string describeTimes() const;
 };
@@ -167,20 +176,35 @@ void App::Impl::setupRoutes() {
         t_uid = reply["profile"]["uid"].get<int64_t>();
         return reply;
     };
-    post["user/init.php"] = [this](const Form& f) {
+    // The fields of a sign-in and of get_item, checked alike on a worker and on the event loop.
+    auto signInFields = [](const Form& f) {
         int64_t uid = uidOf(f);
         std::string token = requireToken(f);
         for (auto [name, len] : {std::pair{"app_ver", 32}, {"platform", 64}, {"model", 128}, {"platform_ver", 64},
                                  {"device_id", 128}})
             optionalText(f, name, static_cast<size_t>(len));
-        return economy.init(uid, token);
+        return std::pair{uid, token};
     };
-    post["item/get_item.php"] = [this](const Form& f) {
+    auto getItemFields = [](const Form& f) {
         int64_t uid = uidOf(f);
         std::string token = requireToken(f);
         optionalInteger(f, "product_id", -1000000, 1000000);
-        return economy.getItem(uid, token);
+        return std::pair{uid, token};
     };
+    // A read endpoint in both forms: on a worker, and on the event loop without waiting.
+    using Call = std::optional<json> (Economy::*)(int64_t, const std::string&, Economy::Wait);
+    auto readEndpoint = [this](const std::string& rel, auto fields, Call call) {
+        post[rel] = [this, fields, call](const Form& f) {
+            auto [uid, token] = fields(f);
+            return *(economy.*call)(uid, token, Economy::Wait::Yes);
+        };
+        postWithoutWaiting[rel] = [this, fields, call](const Form& f) {
+            auto [uid, token] = fields(f);
+            return (economy.*call)(uid, token, Economy::Wait::No);
+        };
+    };
+    readEndpoint("user/init.php", signInFields, &Economy::init);
+    readEndpoint("item/get_item.php", getItemFields, &Economy::getItem);
     post["item/consume_unmanaged.php"] = [this](const Form& f) {
         int64_t uid = uidOf(f);
         std::string token = requireToken(f);
@@ -251,12 +275,14 @@ App::Impl::Kind App::Impl::kindOf(const std::string& rel) const {
     return isPage(rel) ? Kind::Page : Kind::None;
 }
 
-HttpResponse App::Impl::guarded(const std::string& rel, const std::function<HttpResponse()>& fn) {
+std::optional<HttpResponse> App::Impl::guarded(const std::string& rel,
+                                              const std::function<std::optional<HttpResponse>()>& fn, bool mayWait) {
     try {
         return fn();
     } catch (const FieldRefusal& r) {
         return jsonResponse(200, r.reply);
     } catch (const StoreUnavailable& e) {
+        if (!mayWait) return std::nullopt;  // a worker tries again, and answers 503 if it must
         log.note(std::string("store unavailable on ") + rel + ": " + e.what());
         HttpResponse res = refusalResponse(503, "server busy, try again");
         res.headers.emplace_back("Retry-After", "1");
@@ -267,13 +293,25 @@ HttpResponse App::Impl::guarded(const std::string& rel, const std::function<Http
     }
 }
 
-HttpResponse App::Impl::handle(const HttpRequest& req) {
+HttpResponse App::Impl::handle(const HttpRequest& req) { return *serve(req, true); }
+
+std::optional<HttpResponse> App::Impl::handleWithoutWaiting(const HttpRequest& req) {
+    if (req.method != "POST" || !postWithoutWaiting.count(relative(req.path))) return std::nullopt;
+    return serve(req, false);
+}
+
+std::optional<HttpResponse> App::Impl::serve(const HttpRequest& req, bool mayWait) {
     t_uid = 0;
     t_times = {};
     const auto start = Clock::now();
     const std::string rel = relative(req.path);
-    std::optional<HttpResponse> played = play.serve(req);  // the browser build, at /play/
-    HttpResponse res = played ? std::move(*played) : route(req, rel);
+    std::optional<HttpResponse> played;
+    if (mayWait) played = play.serve(req);  // the browser build, at /play/
+    std::optional<HttpResponse> answer = played ? std::move(played)
+                                         : mayWait ? route(req, rel)
+                                                   : guarded(rel, [&] { return onPost(req, rel, false); }, false);
+    if (!answer) return std::nullopt;  // nothing logged or counted: a worker serves it again
+    HttpResponse& res = *answer;
     double ms = std::chrono::duration<double, std::milli>(Clock::now() - req.received).count();
     log.request(req.method, req.path, res.status, ms, t_uid, req.clientAddress);
     t_uid = 0;
@@ -285,7 +323,7 @@ HttpResponse App::Impl::handle(const HttpRequest& req) {
         t.workNanos.fetch_add(nanosBetween(t_times.parsed, t_times.worked), std::memory_order_relaxed);
         t.replyNanos.fetch_add(nanosBetween(t_times.worked, Clock::now()), std::memory_order_relaxed);
     }
-    return res;
+    return answer;
 }
 
 std::string App::Impl::describeTimes() const {
@@ -311,24 +349,25 @@ HttpResponse App::Impl::route(const HttpRequest& req, const std::string& rel) {
     if (kind == Kind::None) return isGet ? pageResponse(pages->notFound()) : refusalResponse(404, "not found");
     if (kind == Kind::Endpoint && !isPost) return methodNotAllowed("POST");
     if (kind == Kind::Page && !isGet) return methodNotAllowed("GET, HEAD");
-    return guarded(rel, [&] { return kind == Kind::Endpoint ? onPost(req, rel) : onGet(req, rel); });
+    return *guarded(rel, [&] { return kind == Kind::Endpoint ? onPost(req, rel, true) : onGet(req, rel); });
 }
 
-HttpResponse App::Impl::onPost(const HttpRequest& req, const std::string& rel) {
+std::optional<HttpResponse> App::Impl::onPost(const HttpRequest& req, const std::string& rel, bool mayWait) {
     std::string boundary;
     MultipartError err = parseMultipartContentType(req.contentType, boundary);
     Form form;
     if (err == MultipartError::None) err = parseMultipartBody(req.body, boundary, form);
     if (err != MultipartError::None) return refusalResponse(400, describe(err));
     t_times.parsed = Clock::now();
-    json reply = post.at(rel)(form);
+    std::optional<json> reply = mayWait ? post.at(rel)(form) : postWithoutWaiting.at(rel)(form);
+    if (!reply) return std::nullopt;
     t_times.worked = Clock::now();
     if (rel == "ads/init.php") {
         HttpResponse res;
         res.body = adsReply;
         return res;
     }
-    return jsonResponse(200, reply);
+    return jsonResponse(200, *reply);
 }
 
 HttpResponse App::Impl::onGet(const HttpRequest& req, const std::string& rel) {
@@ -371,8 +410,15 @@ App::App(const Config& config, Store& store, AppOptions options, AccessLog& log)
     : impl_(std::make_unique<Impl>(config, store, std::move(options), log)) {
     impl_->setupRoutes();
     for (const auto& [rel, fn] : impl_->post) impl_->times.emplace(rel, std::make_unique<RouteTimes>());
+    // Asked once: a store whose reads are network round trips declines every read that may not wait.
+    InlineHandler withoutWaiting;
+    if (store.readWithoutWaiting([](Tx&) {}))
+        withoutWaiting = [m = impl_.get()](const HttpRequest& req) { return m->handleWithoutWaiting(req); };
+    else
+        impl_->postWithoutWaiting.clear();
     impl_->http = std::make_unique<HttpServer>(
-        impl_->limits(), [m = impl_.get()](const HttpRequest& req) { return m->handle(req); }, log);
+        impl_->limits(), [m = impl_.get()](const HttpRequest& req) { return m->handle(req); },
+        std::move(withoutWaiting), log);
 }
 
 App::~App() = default;

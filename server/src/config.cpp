@@ -15,7 +15,7 @@ const char* kDefaults = R"JSON({
   "server": {
     "public_base_url": "",
     "threads": 256,
-    "io_threads": 4,
+    "io_threads": 0,
     "header_timeout_seconds": 5,
     "body_timeout_seconds": 10,
     "keep_alive_timeout_seconds": 5,
@@ -241,7 +241,7 @@ Config loadConfig(const std::string& path) {
     c.loginShareWindowDays = needInt(c.doc, "incentives", "login_share_window_days", 0, 366);
     c.rewardHearts = needInt(c.doc, "shop", "hearts", 0, 1'000'000);
     c.threads = static_cast<int>(needInt(c.doc, "server", "threads", 1, 4096));
-    c.ioThreads = static_cast<int>(needInt(c.doc, "server", "io_threads", 1, 256));
+    c.ioThreads = static_cast<int>(needInt(c.doc, "server", "io_threads", 0, 256));  // 0: one per core
     c.headerTimeoutSeconds = static_cast<int>(needInt(c.doc, "server", "header_timeout_seconds", 1, 3600));
     c.bodyTimeoutSeconds = static_cast<int>(needInt(c.doc, "server", "body_timeout_seconds", 1, 3600));
     c.keepAliveTimeoutSeconds = static_cast<int>(needInt(c.doc, "server", "keep_alive_timeout_seconds", 1, 3600));

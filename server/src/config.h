@@ -21,7 +21,7 @@ struct Config {
     int64_t rewardHearts = 1;
     std::string publicBaseUrl;  // empty: the address the server prints at start-up
     int threads = 256;
-    int ioThreads = 4;
+    int ioThreads = 0;  // event-loop threads; 0: one per core the process may run on, at most 8
     int headerTimeoutSeconds = 5;
     int bodyTimeoutSeconds = 10;
     int keepAliveTimeoutSeconds = 5;

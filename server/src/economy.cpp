@@ -106,20 +106,29 @@ json Economy::registerAccount(const DeviceInfo& d) {
     return json{{"result", true}, {"type", "register"}, {"profile", profile(uid, token, cfg_.startingHearts, false)}};
 }
 
-json Economy::init(int64_t uid, const std::string& token) {
-    Account a;
+std::optional<bool> Economy::readAccount(int64_t uid, const std::string& token, Account& out, Wait wait) {
     bool ok = false;
-    store_.read([&](Tx& tx) { ok = authenticate(tx, uid, token, a); });
-    if (!ok) return invalidToken();
+    auto check = [&](Tx& tx) { ok = authenticate(tx, uid, token, out); };
+    if (wait == Wait::Yes) store_.read(check);
+    else if (!store_.readWithoutWaiting(check)) return std::nullopt;
+    return ok;
+}
+
+std::optional<json> Economy::init(int64_t uid, const std::string& token, Wait wait) {
+    Account a;
+    std::optional<bool> ok = readAccount(uid, token, a, wait);
+    if (!ok) return std::nullopt;
+    if (!*ok) return invalidToken();
     return json{{"result", true}, {"type", "init"}, {"profile", profile(uid, token, a.item, a.isTested)}};
 }
 
-json Economy::getItem(int64_t uid, const std::string& token) {
+std::optional<json> Economy::getItem(int64_t uid, const std::string& token, Wait wait) {
     Account a;
-    bool ok = false;
-    store_.read([&](Tx& tx) { ok = authenticate(tx, uid, token, a); });
-    if (!ok) return invalidToken();
+    std::optional<bool> ok = readAccount(uid, token, a, wait);
+    if (!ok) return std::nullopt;
+    if (!*ok) return invalidToken();
     if (!a.dealToken) {
+        if (wait == Wait::No) return std::nullopt;
         // No open deal token (the account's last one was used and no next one exists): make one.
         store_.write([&](Tx& tx) {
             Rows r = tx.query(std::string("SELECT item, consume_count, deal_token FROM accounts WHERE uid = ?") +

@@ -25,8 +25,15 @@ public:
     Economy(Store& store, const Config& config) : store_(store), cfg_(config) {}
 
     json registerAccount(const DeviceInfo& device);
-    json init(int64_t uid, const std::string& token);
-    json getItem(int64_t uid, const std::string& token);
+    // Whether a call may wait for the disk or the network. With Wait::No (the event loop), init and
+    // getItem give nullopt when the store declines the read (see Store::readWithoutWaiting) or, for
+    // getItem, when the reply needs a write (no open deal token): the caller then makes the call
+    // again on a thread that may wait.
+    enum class Wait { Yes, No };
+    std::optional<json> init(int64_t uid, const std::string& token, Wait wait);
+    std::optional<json> getItem(int64_t uid, const std::string& token, Wait wait);
+    json init(int64_t uid, const std::string& token) { return *init(uid, token, Wait::Yes); }
+    json getItem(int64_t uid, const std::string& token) { return *getItem(uid, token, Wait::Yes); }
     json consume(int64_t uid, const std::string& token, int64_t productId, const std::string& transactionId,
                  const std::string& dealToken);
     json restore(int64_t uid, const std::string& token, const std::string& transactionId,
@@ -76,6 +83,9 @@ private:
                                       const std::string& transactionId, const std::string& next, int64_t t);
     json grant(int64_t uid, const std::string& token, const char* kind, const std::string& key, int64_t hearts);
     json refused(const char* result, const std::string& reason, int64_t item) const;
+    // The account read for a reply: through read(), or with Wait::No through readWithoutWaiting()
+    // (nullopt when that declined). True when the token matched.
+    std::optional<bool> readAccount(int64_t uid, const std::string& token, Account& out, Wait wait);
 
     Store& store_;
     const Config& cfg_;

@@ -1,5 +1,6 @@
 #include "http_server.h"
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -214,6 +215,20 @@ std::string serialize(const HttpResponse& r, unsigned version, bool keepAlive, b
     return out;
 }
 
+// The event loops to run: as configured, or one per core this process may run on (its affinity: a
+// server pinned to some cores counts those), at most kMostDefaultLoops. Past about eight loops, with
+// the clients' load on the same machine, sign-ins got slower, not faster (15 loops on 15 cores: a
+// tenth fewer than 8 in alternating runs), since every loop thread beyond the busy ones only adds
+// wake-ups and contention on SQLite's shared-memory lock.
+constexpr int kMostDefaultLoops = 8;
+int loopThreads(int configured) {
+    if (configured > 0) return configured;
+    int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) cores = CPU_COUNT(&set);
+    return std::min(cores, kMostDefaultLoops);
+}
+
 // Lets the process hold as many sockets as the hard limit allows (each connection is one).
 void raiseFileLimit() {
     rlimit rl{};
@@ -228,13 +243,23 @@ void raiseFileLimit() {
 struct Connection;
 
 struct HttpServer::Impl {
-    Impl(HttpLimits l, HttpHandler h, AccessLog& lg)
-        : limits(std::move(l)), handler(std::move(h)), log(lg), acceptor(ioc), retryTimer(ioc) {}
+    Impl(HttpLimits l, HttpHandler h, InlineHandler w, AccessLog& lg)
+        : limits(std::move(l)), handler(std::move(h)), withoutWaiting(std::move(w)), log(lg), ioc(1), acceptor(ioc),
+          retryTimer(ioc) {
+        for (int i = 1; i < loopThreads(limits.ioThreads); ++i) moreLoops.push_back(std::make_unique<net::io_context>(1));
+    }
 
     HttpLimits limits;
     HttpHandler handler;
+    InlineHandler withoutWaiting;
     AccessLog& log;
+    // One event loop per io thread, each run by its own thread; `ioc` also holds the acceptor. A
+    // connection stays on the loop it was given, so its handlers never meet another thread's on a
+    // lock, and one wake-up of a loop serves every connection of it that is ready.
     net::io_context ioc;
+    std::vector<std::unique_ptr<net::io_context>> moreLoops;
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> loopGuards;  // until stop
+    size_t nextLoop = 0;  // the acceptor's handler only
     tcp::acceptor acceptor;
     net::steady_timer retryTimer;
     std::unique_ptr<WorkerPool> pool;
@@ -243,16 +268,23 @@ struct HttpServer::Impl {
     std::atomic<int> open{0};
     std::atomic<size_t> bodyBytesInFlight{0};  // reserved by the connections reading a large body
     std::atomic<uint64_t> repliesSent{0}, sendNanos{0};  // by workers: serialising and send()
+    std::atomic<uint64_t> answeredOnLoop{0}, declinedOnLoop{0};  // tried without waiting: answered, left to a worker
 
     std::mutex connectionsMutex;
     std::unordered_set<Connection*> connections;
 
     void accept();
     void onStop();
+    // The loops in turn, for each new connection.
+    net::io_context& loopForNext() {
+        size_t i = nextLoop++ % (moreLoops.size() + 1);
+        return i == 0 ? ioc : *moreLoops[i - 1];
+    }
 };
 
-// One client connection. Its reads, writes and deadlines run on the connection's strand; a complete
-// request runs on the worker pool, which sends the reply and hands the connection back to the strand.
+// One client connection. Its reads, writes and deadlines run on the connection's event loop (one thread); a complete
+// request is answered there when the InlineHandler can do it without waiting, else it runs on the
+// worker pool, which sends the reply and hands the connection back to its loop.
 struct Connection : std::enable_shared_from_this<Connection> {
     enum class State { Idle, Reading, Working, Writing, Closing };
 
@@ -286,19 +318,57 @@ struct Connection : std::enable_shared_from_this<Connection> {
         registered = false;
     }
 
-    // Between requests: wait for the first byte under the keep-alive deadline.
+    // Between requests: wait for the first byte under the keep-alive deadline. The socket is
+    // watched without a read (a read now would only find nothing, since the client is reading
+    // our reply), and a request that comes whole in its first bytes, as a busy client's does, is
+    // taken at once; anything else is read under the header and body deadlines.
     void waitForRequest() {
-        if (buffer.size() > 0) return readHeader();
+        if (buffer.size() > 0) {
+            // Pipelined: the next request is here already. Posted, so that a long burst is served
+            // one request per handler instead of by a recursion as deep as the burst.
+            return net::post(stream.get_executor(), [self = shared_from_this()] {
+                if (self->takeWholeRequest()) return self->dispatch();
+                self->readHeader();
+            });
+        }
         if (srv.stopping) return close();
         if (buffer.capacity() > 16384) buffer.shrink_to_fit();  // idle connections stay small
         state = State::Idle;
-        stream.expires_after(std::chrono::seconds(srv.limits.keepAliveTimeoutSeconds));
-        stream.async_read_some(buffer.prepare(4096),
-                               [self = shared_from_this()](beast::error_code ec, size_t n) {
-                                   if (ec) return self->close();  // idle timeout, closed by the client, or stopping
-                                   self->buffer.commit(n);
-                                   self->readHeader();
-                               });
+        idleSince = Clock::now();
+        armIdleTimer();
+        watchSocket();
+    }
+
+    void watchSocket() {
+        stream.socket().async_wait(tcp::socket::wait_read, [self = shared_from_this()](beast::error_code ec) {
+            self->onReadable(ec);
+        });
+    }
+
+    void onReadable(beast::error_code ec) {
+        if (ec || state != State::Idle) return close();  // closed by the idle deadline, or stopping
+        auto space = buffer.prepare(4096);
+        ssize_t n = ::recv(stream.socket().native_handle(), space.data(), space.size(), MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return watchSocket();  // still idle
+        if (n <= 0) return close();  // the client went away
+        buffer.commit(static_cast<size_t>(n));
+        if (takeWholeRequest()) return dispatch();
+        readHeader();
+    }
+
+    // The keep-alive deadline without a timer operation per request: one wait at a time, which
+    // closes the connection if it has been idle that long by then, and else waits for the rest.
+    void armIdleTimer() {
+        if (idleTimerArmed) return;
+        idleTimerArmed = true;
+        idleTimer.expires_at(idleSince + std::chrono::seconds(srv.limits.keepAliveTimeoutSeconds));
+        idleTimer.async_wait([self = shared_from_this()](beast::error_code ec) {
+            self->idleTimerArmed = false;
+            if (ec || self->state != State::Idle) return;  // closed, or busy: armed again once idle
+            if (Clock::now() >= self->idleSince + std::chrono::seconds(self->srv.limits.keepAliveTimeoutSeconds))
+                return self->close();
+            self->armIdleTimer();
+        });
     }
 
     void readHeader() {
@@ -427,11 +497,41 @@ struct Connection : std::enable_shared_from_this<Connection> {
     void dispatch() {
         state = State::Working;
         stream.expires_never();
+        auto req = takeRequest();
+        if (srv.withoutWaiting) {
+            std::optional<HttpResponse> res;
+            try {
+                res = srv.withoutWaiting(*req);
+            } catch (...) {  // it answers its own errors; a worker runs the request the usual way
+            }
+            if (res) {
+                srv.answeredOnLoop.fetch_add(1, std::memory_order_relaxed);
+                bool keep = keepAlive && !srv.stopping;
+                auto wire = std::make_shared<std::string>(serialize(*res, version, keep, head));
+                return afterSend(wire, sendNow(*wire), keep);
+            }
+            srv.declinedOnLoop.fetch_add(1, std::memory_order_relaxed);
+        }
         // The guard keeps the event loop running while the request is on the pool (at shutdown
         // nothing else may be left for it to wait on).
-        srv.pool->post([self = shared_from_this(), req = takeRequest(), guard = net::make_work_guard(stream.get_executor())] {
+        srv.pool->post([self = shared_from_this(), req = std::move(req), guard = net::make_work_guard(stream.get_executor())] {
             self->serveOnWorker(*req);
         });
+    }
+
+    // Puts as much of a reply on the wire as the socket takes at once (the usual small reply fits
+    // its buffer whole): the bytes sent, or -1 when the connection failed.
+    ssize_t sendNow(const std::string& wire) {
+        ssize_t n = ::send(stream.socket().native_handle(), wire.data(), wire.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n >= 0) return n;
+        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? 0 : -1;
+    }
+
+    // On the loop, after sendNow: the rest of the reply under the write deadline, then the next request.
+    void afterSend(const std::shared_ptr<std::string>& wire, ssize_t sent, bool keep) {
+        if (sent < 0) return close();
+        if (static_cast<size_t>(sent) == wire->size()) return afterWrite({}, keep);
+        sendWire(wire, static_cast<size_t>(sent), keep);
     }
 
     HttpResponse run(const HttpRequest& req) {
@@ -452,19 +552,15 @@ struct Connection : std::enable_shared_from_this<Connection> {
             bool keep = keepAlive && !srv.stopping;
             auto t0 = Clock::now();
             auto wire = std::make_shared<std::string>(serialize(res, version, keep, head));
-            ssize_t n = ::send(stream.socket().native_handle(), wire->data(), wire->size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+            ssize_t sent = sendNow(*wire);
             srv.repliesSent.fetch_add(1, std::memory_order_relaxed);
             srv.sendNanos.fetch_add(
                 static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count()),
                 std::memory_order_relaxed);
-            bool failed = n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
-            size_t sent = n > 0 ? static_cast<size_t>(n) : 0;
-            if (failed || sent < wire->size() || !keep || served >= kMostServedOnWorker || !nextRequestArrived()) {
-                net::post(stream.get_executor(), [self = shared_from_this(), wire, sent, keep, failed] {
-                    if (failed) return self->close();
-                    if (sent == wire->size()) return self->afterWrite({}, keep);
-                    self->sendWire(wire, sent, keep);
-                });
+            if (sent != static_cast<ssize_t>(wire->size()) || !keep || served >= kMostServedOnWorker ||
+                !nextRequestArrived()) {
+                net::post(stream.get_executor(),
+                          [self = shared_from_this(), wire, sent, keep] { self->afterSend(wire, sent, keep); });
                 return;
             }
             res = run(*takeRequest());
@@ -487,6 +583,13 @@ struct Connection : std::enable_shared_from_this<Connection> {
             if (n <= 0) return false;  // the end or an error: the loop's read meets it again
             buffer.commit(static_cast<size_t>(n));
         }
+        return takeWholeRequest();
+    }
+
+    // Parses a request from what the buffer holds, if it is there whole and passes the header
+    // checks; else leaves the buffer as it is (for readHeader, which reads it again under the
+    // deadlines and refuses what must be refused) and returns false.
+    bool takeWholeRequest() {
         parser.emplace();
         parser->header_limit(static_cast<std::uint32_t>(srv.limits.maxHeaderBytes));
         parser->body_limit(srv.limits.maxBodyBytes);
@@ -508,7 +611,7 @@ struct Connection : std::enable_shared_from_this<Connection> {
         return true;
     }
 
-    // Sends a reply from the strand.
+    // Sends a reply from the loop.
     void write(const HttpResponse& r, bool closeAfter) {
         bool keep = keepAlive && !closeAfter && !srv.stopping;
         sendWire(std::make_shared<std::string>(serialize(r, version, keep, head)), 0, keep);
@@ -570,6 +673,7 @@ struct Connection : std::enable_shared_from_this<Connection> {
 
     void close() {
         state = State::Closing;
+        idleTimer.cancel();
         releaseBody();
         boost::system::error_code ec;
         stream.socket().shutdown(tcp::socket::shutdown_both, ec);
@@ -588,6 +692,9 @@ struct Connection : std::enable_shared_from_this<Connection> {
     std::optional<http::request_parser<http::string_body>> parser;
     std::string peer;
     State state = State::Idle;
+    net::steady_timer idleTimer{stream.get_executor()};
+    Clock::time_point idleSince;
+    bool idleTimerArmed = false;
     bool keepAlive = false;
     bool head = false;
     bool registered = false;
@@ -596,7 +703,7 @@ struct Connection : std::enable_shared_from_this<Connection> {
 };
 
 void HttpServer::Impl::accept() {
-    acceptor.async_accept(net::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
+    acceptor.async_accept(loopForNext(), [this](beast::error_code ec, tcp::socket socket) {
         if (stopping) return;
         if (ec) {
             // Out of descriptors or a transient error: try again shortly instead of spinning.
@@ -628,6 +735,7 @@ void HttpServer::Impl::onStop() {
     boost::system::error_code ec;
     acceptor.close(ec);
     retryTimer.cancel();
+    for (auto& g : loopGuards) g.reset();
     std::vector<std::shared_ptr<Connection>> live;
     {
         std::lock_guard lock(connectionsMutex);
@@ -637,8 +745,8 @@ void HttpServer::Impl::onStop() {
     for (auto& c : live) net::post(c->stream.get_executor(), [c] { c->onStop(); });
 }
 
-HttpServer::HttpServer(HttpLimits limits, HttpHandler handler, AccessLog& log)
-    : impl_(std::make_unique<Impl>(std::move(limits), std::move(handler), log)) {}
+HttpServer::HttpServer(HttpLimits limits, HttpHandler handler, InlineHandler withoutWaiting, AccessLog& log)
+    : impl_(std::make_unique<Impl>(std::move(limits), std::move(handler), std::move(withoutWaiting), log)) {}
 
 HttpServer::~HttpServer() = default;
 
@@ -676,18 +784,25 @@ void HttpServer::run() {
     m.pool = std::make_unique<WorkerPool>(m.limits.workerThreads);
     if (!m.stopping) m.accept();
     std::vector<std::thread> io;
-    for (int i = 1; i < m.limits.ioThreads; ++i) io.emplace_back([&m] { m.ioc.run(); });
-    m.ioc.run();  // returns once the acceptor is closed and every connection has ended
+    // The other loops may have no connection yet: they run until stop, then until theirs end.
+    for (auto& loop : m.moreLoops) {
+        m.loopGuards.push_back(net::make_work_guard(*loop));
+        io.emplace_back([&l = *loop] { l.run(); });
+    }
+    m.ioc.run();  // returns once the acceptor is closed and every connection of its own has ended
     for (auto& t : io) t.join();
     m.pool->join();
 }
 
 std::string HttpServer::describeStats() const {
-    uint64_t n = impl_->repliesSent.load();
-    if (n == 0) return "";
-    char line[160];
-    std::snprintf(line, sizeof line, "%llu replies put on the wire by workers, %.3f ms each (serialise and send)",
-                  static_cast<unsigned long long>(n), double(impl_->sendNanos.load()) / 1e6 / double(n));
+    uint64_t n = impl_->repliesSent.load(), onLoop = impl_->answeredOnLoop.load();
+    if (n == 0 && onLoop == 0) return "";
+    char line[240];
+    std::snprintf(line, sizeof line,
+                  "%llu requests answered on the event loop (%llu more tried there and left to a worker); "
+                  "%llu replies put on the wire by workers, %.3f ms each (serialise and send)",
+                  static_cast<unsigned long long>(onLoop), static_cast<unsigned long long>(impl_->declinedOnLoop.load()),
+                  static_cast<unsigned long long>(n), n ? double(impl_->sendNanos.load()) / 1e6 / double(n) : 0.0);
     return line;
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 // The HTTP/1.1 layer of bloomreap-server: an event loop (Boost.Beast over Asio) that holds every
-// connection, reads requests under deadlines and limits, and hands each complete request to a
-// bounded pool of worker threads, where the database work runs. An idle or slow connection costs
-// a little memory, never a thread.
+// connection, reads requests under deadlines and limits, answers those it can without waiting
+// (reads already on disk) itself, and hands every other complete request to a bounded pool of
+// worker threads, where the database work runs. An idle or slow connection costs a little memory,
+// never a thread.
 #include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,7 +19,7 @@
 namespace br {
 
 struct HttpLimits {
-    int ioThreads = 4;                  // event-loop threads
+    int ioThreads = 0;                  // event-loop threads; 0: one per core the process may run on, at most 8
     int workerThreads = 256;            // threads that run requests (database work)
     int headerTimeoutSeconds = 5;       // from a request's first byte to the end of its header
     int bodyTimeoutSeconds = 10;        // from the end of the header to the end of the body
@@ -53,6 +55,10 @@ struct HttpResponse {
 
 // Runs on a worker thread; must not throw.
 using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
+// Runs on an event-loop thread, before the request would go to a worker: the reply, or nullopt to
+// leave the request to the HttpHandler on a worker. Must neither throw nor wait (on the disk, the
+// network or a busy lock): every other connection of its loop thread waits with it.
+using InlineHandler = std::function<std::optional<HttpResponse>(const HttpRequest&)>;
 
 // The JSON refusal `{"result":false,"reason":...}` with the given status.
 HttpResponse refusalResponse(int status, const std::string& reason);
@@ -72,7 +78,8 @@ inline constexpr size_t kSmallBodyBytes = 4096;
 
 class HttpServer {
 public:
-    HttpServer(HttpLimits limits, HttpHandler handler, AccessLog& log);
+    // `withoutWaiting` may be empty: then every request goes to a worker.
+    HttpServer(HttpLimits limits, HttpHandler handler, InlineHandler withoutWaiting, AccessLog& log);
     ~HttpServer();
 
     // Binds and listens on host:port (0: a free port); returns the port. Throws std::runtime_error.
@@ -82,7 +89,8 @@ public:
     void run();
     // Safe from any thread, also before run().
     void stop();
-    // The time workers spent putting replies on the wire ("" when they sent none).
+    // How many replies the loop answered itself and the time workers spent putting theirs on the
+    // wire ("" when nothing was sent).
     std::string describeStats() const;
 
 private:

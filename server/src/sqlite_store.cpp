@@ -293,6 +293,18 @@ void SqliteStore::settle() {
     if (options_.sqliteSync == SqliteSync::Pipelined) waitDurable(committingSeq_.load());
 }
 
+bool SqliteStore::readWithoutWaiting(const std::function<void(Tx&)>& fn) {
+    // The same bound as settle(): a read saw at most batch committingSeq_, as read after it.
+    auto durable = [this] {
+        if (options_.sqliteSync != SqliteSync::Pipelined) return true;
+        uint64_t seen = committingSeq_.load();
+        return durableSeq_.load() >= seen;
+    };
+    if (!durable()) return false;  // a batch is on its way to disk: the read would wait for it
+    peek(fn);
+    return durable();
+}
+
 void SqliteStore::waitDurable(uint64_t seq) {
     if (durableSeq_.load() >= seq) return;
     std::unique_lock lock(syncMutex_);

@@ -43,6 +43,7 @@ public:
 
     void peek(const std::function<void(Tx&)>& fn) override;
     void settle() override;
+    bool readWithoutWaiting(const std::function<void(Tx&)>& fn) override;
     void write(const std::function<void(Tx&)>& fn) override;
     void close() override;
     std::string describe() const override { return "sqlite:" + path_; }

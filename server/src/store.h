@@ -60,6 +60,15 @@ public:
     // Waits until every write visible to reads so far is durable (a no-op where commits are
     // durable before they become visible).
     virtual void settle() {}
+    // read() for a thread that must never wait (the event loop): runs `fn` and returns true when
+    // everything its view could show is already on disk, so its findings may be sent at once.
+    // Returns false, `fn` run or not, when the read would have to wait for an fsync, or always where
+    // reads are network round trips (PostgreSQL): the caller then reads again with read() on a
+    // thread that may wait. Never blocks on the disk or the network.
+    virtual bool readWithoutWaiting(const std::function<void(Tx&)>& fn) {
+        (void)fn;
+        return false;
+    }
     // Runs `fn` in one write transaction; when write() returns, the transaction is committed and on
     // disk (fsync). `fn` may be run again on a transient failure (PostgreSQL serialisation), so it
     // must assign its results, never accumulate them. An exception from `fn` rolls its work back.

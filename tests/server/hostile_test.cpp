@@ -246,6 +246,35 @@ TEST(Hostile, PipelinedRequestsAreAllAnsweredInOrder) {
     EXPECT_GT(std::stoul(head.headers["Content-Length"]), 100u);
     EXPECT_EQ(c.reply().headers["Location"], "line://msg/text/last");
 
+    // Sign-ins and get_item (answered on the event loop when their read is on disk) pipelined
+    // between spends (on a worker): every reply in its place, each showing the spends before it.
+    json account = s.post("user/register.php", {}).j()["profile"];
+    const std::string uid = std::to_string(account["uid"].get<int64_t>()), token = account["token"];
+    const std::string deal = s.post("item/get_item.php", {{"uid", uid}, {"token", token}}).j()["deal_token"];
+    auto form = [&](const std::string& rel, const Fields& fields) {
+        std::string fb = clientBoundary(), fbody = clientBody(fields, fb);
+        return postHead(s, rel, "Content-Type: multipart/form-data; boundary=" + fb +
+                                    "\r\nContent-Length: " + std::to_string(fbody.size()) + "\r\n") +
+               fbody;
+    };
+    const Fields who{{"uid", uid}, {"token", token}};
+    Raw e(s.port());
+    ASSERT_TRUE(e.send(form("user/init.php", who) +
+                       form("item/consume_unmanaged.php", {{"uid", uid}, {"token", token}, {"product_id", "-1"},
+                                                           {"transaction_id", randomHex(32)}, {"deal_token", deal}}) +
+                       form("item/get_item.php", who) + form("user/init.php", who) +
+                       form("user/init.php", {{"uid", uid}, {"token", std::string(64, 'a')}}) +
+                       get(s, "line.php?line_message=after")));
+    EXPECT_EQ(e.reply().j()["profile"]["item"], 3);
+    json spent = e.reply().j();
+    ASSERT_EQ(spent["result"], "success");
+    json item = e.reply().j();
+    EXPECT_EQ(item["my_item"], 2);
+    EXPECT_EQ(item["deal_token"], spent["next_deal_token"]);
+    EXPECT_EQ(e.reply().j()["profile"]["item"], 2);
+    EXPECT_EQ(e.reply().j()["reason"], "invalid token");
+    EXPECT_EQ(e.reply().headers["Location"], "line://msg/text/after");
+
     // A request to refuse in the middle of a burst: those before it are answered, then its refusal,
     // then the connection ends (what follows it is never read as a request).
     Raw d(s.port());
@@ -326,12 +355,28 @@ TEST(Hostile, SlowAndStalledClientsAreClosedWhileOthersAreServed) {
                                                              "Content-Length: 1000\r\n")));
     ASSERT_TRUE(idle.send(get(*s, "health")));
     EXPECT_EQ(idle.reply().status, 200);
-    // Meanwhile every other client is answered at once (two workers, five connections held).
-    for (int i = 0; i < 20; ++i) EXPECT_TRUE(healthy(*s));
+    // Meanwhile every other client is answered at once (two workers, five connections held), the
+    // sign-ins (answered by the event loop itself) as well as the rest.
+    json account = s->post("user/register.php", {}).j()["profile"];
+    const Fields who{{"uid", std::to_string(account["uid"].get<int64_t>())}, {"token", account["token"]}};
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_TRUE(healthy(*s));
+        EXPECT_EQ(s->post("user/init.php", who).j()["profile"]["item"], 3);
+    }
+    // A client signing in every 250 ms on one connection is busy, not idle: the one-second
+    // keep-alive deadline never closes it.
+    Raw steady(s->port());
+    std::string b = clientBoundary(), body = clientBody(who, b);
+    const std::string signIn = postHead(*s, "user/init.php", "Content-Type: multipart/form-data; boundary=" + b +
+                                                                  "\r\nContent-Length: " + std::to_string(body.size()) +
+                                                                  "\r\n") +
+                               body;
     bool lorisCut = false, slowCut = false;
-    for (int i = 0; i < 60 && !(lorisCut && slowCut); ++i) {
+    for (int i = 0; i < 60 && (i < 12 || !(lorisCut && slowCut)); ++i) {
         if (!lorisCut && !loris.send("X")) lorisCut = true;
         if (!slowCut && !slowBody.send("a")) slowCut = true;
+        ASSERT_TRUE(steady.send(signIn));
+        ASSERT_EQ(steady.reply(2000).status, 200) << "sign-in " << i << " on the steady connection";
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
     // One-second deadlines against fifteen seconds of trickling.

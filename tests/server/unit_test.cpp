@@ -28,6 +28,22 @@ const std::string B = "MPFD-0123456789abcdef0123456789abcdef01234567";
 MultipartError parse(const std::string& body, Form& f, const MultipartLimits& l = {}) {
     return parseMultipartBody(body, B, f, l);
 }
+// A SQLite store in a fresh temporary folder, closed and removed with it.
+struct TempStore {
+    TempStore(const std::string& name, SqliteSync sync)
+        : dir(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
+        std::filesystem::remove_all(dir);
+        StoreOptions options;
+        options.sqliteSync = sync;
+        store = openStore("sqlite:" + (dir / "db.sqlite3").string(), options);
+    }
+    ~TempStore() {
+        store->close();
+        std::filesystem::remove_all(dir);
+    }
+    std::filesystem::path dir;
+    std::unique_ptr<Store> store;
+};
 } // namespace
 
 TEST(Multipart, ReadsTheClientsExactForm) {
@@ -372,6 +388,46 @@ TEST(SqliteStore, AFailingJobInABatchLeavesTheOthersIntact) {
     std::filesystem::remove_all(dir);
 }
 
+// A read that may not wait (the event loop's): on a quiet store it is answered; while spends stream
+// in, a pipelined store declines it whenever a batch it may have seen is not yet on disk (the
+// caller then reads again where it may wait), and a store whose commits are durable before they
+// are visible never declines.
+TEST(SqliteStore, AReadThatMayNotWaitDeclinesWhileABatchIsNotYetOnDisk) {
+    for (SqliteSync sync : {SqliteSync::Pipelined, SqliteSync::Full}) {
+        SCOPED_TRACE(sync == SqliteSync::Full ? "full" : "pipelined");
+        TempStore temp("br-nowait-test", sync);
+        Store* store = temp.store.get();
+        store->write([](Tx& tx) { tx.exec("CREATE TABLE n (k INTEGER PRIMARY KEY)"); });
+        store->write([](Tx& tx) { tx.exec("INSERT INTO n (k) VALUES (0)"); });
+
+        int64_t seen = -1;
+        auto count = [&](Tx& tx) { seen = tx.query("SELECT COUNT(*) FROM n").i(0, 0); };
+        ASSERT_TRUE(store->readWithoutWaiting(count)) << "declined on a store with nothing in flight";
+        EXPECT_EQ(seen, 1);
+
+        std::atomic<bool> writing{true};
+        std::vector<std::thread> writers;
+        for (int w = 0; w < 4; ++w)
+            writers.emplace_back([&, w] {
+                for (int64_t k = 1; writing.load() && k < 100000; ++k)
+                    store->write([&](Tx& tx) { tx.exec("INSERT INTO n (k) VALUES (?)", {k * 4 + w}); });
+            });
+        int answered = 0, declined = 0;
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < until && answered < 20000 && (declined < 50 || answered < 50)) {
+            if (store->readWithoutWaiting(count)) ++answered;
+            else ++declined;
+        }
+        writing = false;
+        for (auto& t : writers) t.join();
+        if (sync == SqliteSync::Pipelined) EXPECT_GT(declined, 0) << "answered while batches waited for the disk";
+        else EXPECT_EQ(declined, 0);
+        EXPECT_GT(answered, 0);
+        // Once every write has returned, everything is on disk: answered again.
+        EXPECT_TRUE(store->readWithoutWaiting(count));
+    }
+}
+
 TEST(SqliteStore, CommitsOfManyPagesAreReadWholeWhileTheyAreWritten) {
     // The writer hands each commit's WAL frames to the file in large writes (wal_write_vfs.h): a
     // commit of a few hundred pages, far more than one write of the file takes, must reach readers
@@ -379,11 +435,8 @@ TEST(SqliteStore, CommitsOfManyPagesAreReadWholeWhileTheyAreWritten) {
     constexpr int kCommits = 12, kRowsPerCommit = 300;
     for (SqliteSync sync : {SqliteSync::Pipelined, SqliteSync::Full}) {
         SCOPED_TRACE(sync == SqliteSync::Full ? "full" : "pipelined");
-        auto dir = std::filesystem::temp_directory_path() / ("br-bigcommit-test-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir);
-        StoreOptions options;
-        options.sqliteSync = sync;
-        auto store = openStore("sqlite:" + (dir / "db.sqlite3").string(), options);
+        TempStore temp("br-bigcommit-test", sync);
+        Store* store = temp.store.get();
         store->write([](Tx& tx) { tx.exec("CREATE TABLE b (k INTEGER PRIMARY KEY, v TEXT NOT NULL)"); });
         std::atomic<bool> writing{true};
         std::atomic<int> partial{0}, reads{0};
@@ -420,8 +473,6 @@ TEST(SqliteStore, CommitsOfManyPagesAreReadWholeWhileTheyAreWritten) {
         });
         EXPECT_EQ(rows, kCommits * kRowsPerCommit);
         EXPECT_EQ(check, "ok");
-        store->close();
-        std::filesystem::remove_all(dir);
     }
 }
 
