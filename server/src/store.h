@@ -73,14 +73,14 @@ public:
     // disk (fsync). `fn` may be run again on a transient failure (PostgreSQL serialisation), so it
     // must assign its results, never accumulate them. An exception from `fn` rolls its work back.
     virtual void write(const std::function<void(Tx&)>& fn) = 0;
+    // True where writeAlone() runs statements (PostgreSQL).
+    virtual bool writesAlone() const { return false; }
     // A write that one statement of PostgreSQL's dialect makes atomically: where every statement
     // commits on its own (PostgreSQL), runs `sql` alone, outside any transaction, and returns its
     // rows once committed and durable: one round trip instead of a transaction's four. Returns
     // nullopt when it changed nothing because it met a unique key, or when the store has no such
     // path (SQLite, whose writer batches transactions anyway): the caller then makes the same
     // write with write().
-    // True where writeAlone() runs statements (PostgreSQL).
-    virtual bool writesAlone() const { return false; }
     virtual std::optional<Rows> writeAlone(std::string_view sql, std::initializer_list<Param> params) {
         (void)sql;
         (void)params;
