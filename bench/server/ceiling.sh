@@ -53,28 +53,15 @@ case "$reply" in *[\'\\\$]*) echo "the reply holds a character nginx would read:
 workers=$(nproc)
 [ "$workers" -gt 8 ] && workers=8
 nginx_port=$((20000 + RANDOM % 40000))
-user_line=""
-[ "$(id -u)" -eq 0 ] && user_line="user nobody nogroup;"
-cat >"$work/nginx.conf" <<CONF
-$user_line
-worker_processes $workers;
-pid $work/nginx.pid;
-error_log $work/nginx-error.log warn;
-events { worker_connections 8192; }
-http {
-  access_log off;
-  client_body_temp_path $work/nginx-body;
-  proxy_temp_path $work/nginx-proxy;
-  fastcgi_temp_path $work/nginx-fastcgi;
-  uwsgi_temp_path $work/nginx-uwsgi;
-  scgi_temp_path $work/nginx-scgi;
+nginx_conf_head "$workers" >"$work/nginx.conf"
+cat >>"$work/nginx.conf" <<CONF
   server {
     listen 127.0.0.1:$nginx_port;
     location / { default_type application/json; return 200 '$reply'; }
   }
 }
 CONF
-"$nginx_bin" -c "$work/nginx.conf" -g "daemon off;" 2>"$work/nginx-stderr" &
+"$nginx_bin" -p "$work" -c "$work/nginx.conf" -g 'daemon off;' 2>"$work/nginx-stderr" &
 nginx_pid=$!
 for _ in $(seq 100); do (exec 3<>"/dev/tcp/127.0.0.1/$nginx_port") 2>/dev/null && break; sleep 0.05; done
 

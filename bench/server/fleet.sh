@@ -105,25 +105,12 @@ stop_fleet() {
   for pid in "${pids[@]}"; do stop_server "$pid"; done
   : >"$work/pids"
 }
-user_line=""
-[ "$(id -u)" -eq 0 ] && user_line="user nobody nogroup;"
 # One nginx worker in the smoke run, so that its round robin reaches every process for certain.
 nginx_workers=4
 $smoke && nginx_workers=1
 start_nginx() {
-  cat >"$work/nginx.conf" <<CONF
-$user_line
-worker_processes $nginx_workers;
-pid $work/nginx.pid;
-error_log $work/nginx-error.log warn;
-events { worker_connections 8192; }
-http {
-  access_log off;
-  client_body_temp_path $work/nginx-body;
-  proxy_temp_path $work/nginx-proxy;
-  fastcgi_temp_path $work/nginx-fastcgi;
-  uwsgi_temp_path $work/nginx-uwsgi;
-  scgi_temp_path $work/nginx-scgi;
+  nginx_conf_head "$nginx_workers" >"$work/nginx.conf"
+  cat >>"$work/nginx.conf" <<CONF
   client_max_body_size 64k;
   upstream bloomreap {
 $upstreams

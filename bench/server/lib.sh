@@ -73,3 +73,23 @@ check_ledger() {
     exit 1
   fi
 }
+
+# nginx_conf_head WORKERS: the first part of an nginx configuration that keeps everything in $work
+# (pid, logs, temporary files) and runs its workers as nobody when started as root; the caller
+# writes its own server blocks after it and closes the http block.
+nginx_conf_head() {
+  [ "$(id -u)" -eq 0 ] && echo "user nobody nogroup;"
+  cat <<CONF
+worker_processes $1;
+pid $work/nginx.pid;
+error_log $work/nginx-error.log warn;
+events { worker_connections 8192; }
+http {
+  access_log off;
+  client_body_temp_path $work/nginx-body;
+  proxy_temp_path $work/nginx-proxy;
+  fastcgi_temp_path $work/nginx-fastcgi;
+  uwsgi_temp_path $work/nginx-uwsgi;
+  scgi_temp_path $work/nginx-scgi;
+CONF
+}

@@ -130,9 +130,11 @@ TEST_F(WebviewAdsTest, ReturnAddressesThatDoNotMatchTheSessionGiveNoReward) {
     ASSERT_EQ(session.size(), 7u);
     const std::string solt = "abc123";
     const std::string good = eng::sha256Hex(session + solt);
+    // The right hash with its last digit changed (to another digit whatever it was).
+    const std::string wrong = good.substr(0, 63) + (good.back() == '0' ? '1' : '0');
     const std::string otherSession = eng::sha256Hex(std::string("zzzzzzz") + solt);
     for (const std::string& address : {
-             "bloomreap://reward?solt=" + solt + "&hash=" + good.substr(0, 63) + "0&session=" + session,  // wrong hash
+             "bloomreap://reward?solt=" + solt + "&hash=" + wrong + "&session=" + session,  // wrong hash
              "bloomreap://reward?solt=" + solt + "&hash=" + otherSession + "&session=zzzzzzz",  // another session
              "bloomreap://reward?hash=" + good + "&session=" + session,                          // no solt
              std::string("bloomreap://reward?solt=") + solt + "&session=" + session,              // no hash
